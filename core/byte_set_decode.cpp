@@ -1,15 +1,14 @@
-// Decoding: a state machine that reads one piece at a time, with two fast
-// paths for the pieces the encoder writes (one to three digits and a comma).
+// Decoding: pieces are read a window of 64 bytes at a time from bit masks,
+// with no branch per byte, and a state machine reads what the windows
+// leave: a piece longer than a window, the last bytes of a chunk, and a
+// piece that a chunk boundary cuts.
 #include <array>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/byte_lanes.h"
 #include "core/byte_set_text.h"
+#include "core/decode_window.h"
 #include "core/text_rules.h"
 
 namespace plimsett {
@@ -20,170 +19,243 @@ using detail::FoldedByte;
 using detail::IsBlank;
 using detail::IsDigit;
 using detail::IsLeadByte;
+using detail::kWindowReach;
+using detail::WindowMasks;
 
 std::uint32_t DigitOf(std::uint8_t b) { return static_cast<std::uint32_t>(b) - '0'; }
 
 // Output room. A piece keeps at most 4 bytes, one of a single character at
-// most 1, and a piece takes its characters and a comma, so a chunk of n
+// most 1, and a piece takes its characters and a comma, so a stretch of n
 // bytes keeps at most 4 for the piece carried into it plus 4 for every 3
-// bytes after ("-1,"). The writers below store up to two bytes past what
-// they keep, which MaxOutput (2n + 4) still leaves room for.
+// bytes after ("-1,"). The byte-by-byte reader stores at most one byte past
+// what it keeps, and the windows (which take 72 bytes or more) four, which
+// MaxOutput (2n + 4) still leaves room for.
 
 // Appends the non-zero bytes of `value`, least significant first. Each byte
-// is stored before it is tested, so a zero byte lands on the next free byte
-// and is overwritten later.
+// is stored where it lands if the bytes before it are kept, and a zero byte
+// is overwritten later; the next piece waits only for the total.
 char* WriteValue(char* out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const auto b = static_cast<std::uint8_t>(value >> shift);
-    *out = static_cast<char>(b);
-    out += b != 0;
-  }
-  return out;
+  const auto b0 = static_cast<std::uint8_t>(value);
+  const auto b1 = static_cast<std::uint8_t>(value >> 8);
+  const auto b2 = static_cast<std::uint8_t>(value >> 16);
+  const auto b3 = static_cast<std::uint8_t>(value >> 24);
+  const std::size_t at1 = b0 != 0;
+  const std::size_t at2 = at1 + (b1 != 0);
+  const std::size_t at3 = at2 + (b2 != 0);
+  out[0] = static_cast<char>(b0);
+  out[at1] = static_cast<char>(b1);
+  out[at2] = static_cast<char>(b2);
+  out[at3] = static_cast<char>(b3);
+  return out + at3 + (b3 != 0);
 }
 
-// The kept bytes (at most two) of a number of up to three digits, and their
-// count, indexed by its digits as nibbles: ones | tens << 4 | hundreds << 8.
-// A short piece then costs one load and one two-byte store.
-constexpr std::array<std::uint32_t, 4096> MakeShortPieces() {
-  std::array<std::uint32_t, 4096> entries{};
+// The kept bytes of the value of a number of up to three digits, as it
+// stands or negated, in the low half of an entry, and their count in the
+// high half. The index is the digits as nibbles (ones | tens << 4 |
+// hundreds << 8), plus kNegated after a minus. A short piece then costs one
+// load and one four-byte store, whatever its sign.
+constexpr std::uint32_t kNegated = 1u << 12;
+
+constexpr std::array<std::uint64_t, 2 * kNegated> MakeShortNumbers() {
+  std::array<std::uint64_t, 2 * kNegated> entries{};
   for (std::uint32_t v = 0; v < 1000; ++v) {
-    std::array<char, 2> kept{};
-    std::uint32_t count = 0;
-    for (std::uint32_t rest = v; rest != 0; rest >>= 8) {
-      if ((rest & 0xFF) != 0) kept[count++] = static_cast<char>(rest & 0xFF);
+    for (const bool negated : {false, true}) {
+      std::uint32_t kept = 0;
+      std::uint32_t count = 0;
+      for (std::uint32_t rest = negated ? 0u - v : v; rest != 0; rest >>= 8) {
+        if ((rest & 0xFF) != 0) kept |= (rest & 0xFF) << (8 * count++);
+      }
+      // Stored as four bytes in memory order, whatever the machine's order.
+      const std::array<std::uint8_t, 4> bytes = {
+          static_cast<std::uint8_t>(kept), static_cast<std::uint8_t>(kept >> 8),
+          static_cast<std::uint8_t>(kept >> 16), static_cast<std::uint8_t>(kept >> 24)};
+      const std::uint32_t index = v % 10 | v / 10 % 10 << 4 | v / 100 << 8;
+      entries[index | (negated ? kNegated : 0)] =
+          std::uint64_t{std::bit_cast<std::uint32_t>(bytes)} | std::uint64_t{count} << 32;
     }
-    entries[v % 10 | v / 10 % 10 << 4 | v / 100 << 8] =
-        std::uint32_t{std::bit_cast<std::uint16_t>(kept)} | count << 16;
   }
   return entries;
 }
 
-constexpr std::array<std::uint32_t, 4096> kShortPieces = MakeShortPieces();
+constexpr std::array<std::uint64_t, 2 * kNegated> kShortNumbers = MakeShortNumbers();
 
-char* PutShortPiece(char* out, std::uint32_t digitNibbles) {
-  const std::uint32_t entry = kShortPieces[digitNibbles];
-  const auto kept = static_cast<std::uint16_t>(entry);
-  std::memcpy(out, &kept, 2);  // the second byte may be a spare one
-  return out + (entry >> 16);
+char* PutShortNumber(char* out, std::uint32_t index) {
+  const std::uint64_t entry = kShortNumbers[index];
+  const auto kept = static_cast<std::uint32_t>(entry);
+  std::memcpy(out, &kept, 4);  // the bytes past the count are spare ones
+  return out + (entry >> 32);
 }
 
-// ---- Window path: 64 bytes classified at once -----------------------------
+// ---- Numbers from the bytes of a window -----------------------------------
 
-constexpr std::size_t kWindow = 64;
-// Bytes that must follow a window start: a piece may begin at its last byte
-// and its digits are read with a 4-byte load.
-constexpr std::size_t kWindowReach = kWindow + 4;
-
-struct Window {
-  std::uint64_t commas;  // bit i: byte i is ','
-  std::uint64_t others;  // bit i: byte i is neither ',' nor a digit
-};
-
-#if defined(__SSE2__)
-Window Classify(const std::uint8_t* p) {
-  Window w{0, 0};
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i zero = _mm_set1_epi8('0');
-  const __m128i nine = _mm_set1_epi8(9);
-  for (unsigned i = 0; i < kWindow / 16; ++i) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i isComma = _mm_cmpeq_epi8(x, comma);
-    const __m128i offset = _mm_sub_epi8(x, zero);
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(offset, nine), offset);
-    const auto commaBits = static_cast<std::uint32_t>(_mm_movemask_epi8(isComma));
-    const auto plainBits =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(isComma, isDigit)));
-    w.commas |= std::uint64_t{commaBits} << (16 * i);
-    w.others |= std::uint64_t{~plainBits & 0xFFFFu} << (16 * i);
-  }
-  return w;
-}
-#else
-Window Classify(const std::uint8_t* p) {
-  Window w{0, 0};
-  for (unsigned word = 0; word < kWindow / 8; ++word) {
-    const auto x = detail::LoadLanes<std::uint64_t>(p + 8 * word);
-    const std::uint64_t comma = detail::LanesEqual(x, ',');
-    const std::uint64_t digit = detail::LanesInRange(x, '0', '9');
-    w.commas |= std::uint64_t{detail::LaneBits(comma)} << (8 * word);
-    w.others |= std::uint64_t{detail::LaneBits(~(comma | digit) & detail::kLaneHigh)} << (8 * word);
-  }
-  return w;
-}
-#endif
-
-// The digit nibbles of the `length` (0 to 3) digits at `p`, which a comma
-// follows. The digits are moved to the top of a three-byte field, so that
-// missing leading digits read as zeros and the comma and what follows fall
-// out; a multiplication then gathers the three low nibbles, whose partial
-// products cannot overlap.
-std::uint32_t ShortPieceNibbles(const std::uint8_t* p, unsigned length) {
+// The digit nibbles of the `length` (0 to 3) digits at `p`. The digits are
+// moved to the top of a three-byte field, so that missing leading digits
+// read as zeros and what follows falls out; a multiplication then gathers
+// the three low nibbles, whose partial products cannot overlap.
+std::uint32_t ShortNumberNibbles(const std::uint8_t* p, unsigned length) {
   const std::uint32_t digits =
       (detail::LoadLanes<std::uint32_t>(p) << (24 - 8 * length)) & 0x000F0F0Fu;
   return (digits * 0x01001001u) >> 16 & 0xFFFu;
 }
 
-std::uint32_t LongValue(const std::uint8_t* p, unsigned length) {
+// The number of the `count` (0 to 8) ASCII digits at `p`, read with one
+// 8-byte load: the digits are moved to the top lanes, the missing leading
+// ones read as zeros, and neighbours are joined in pairs, fours and eights.
+// The subtraction may borrow only upwards from the bytes after the digits,
+// which the shift drops (in two steps, as no count of 64 is allowed).
+std::uint64_t EightDigitsOrFewer(const std::uint8_t* p, unsigned count) {
+  const unsigned half = 4 * (8 - count);
+  std::uint64_t lanes =
+      (detail::LoadLanes<std::uint64_t>(p) - 0x3030303030303030u) << half << half;
+  lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF00FF00FFu;
+  lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF0000FFFFu;
+  return (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFFu;
+}
+
+constexpr std::array<std::uint64_t, 9> kPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of `length` ASCII digits modulo 2^32. Reading on modulo 2^64,
+// eight digits at a time, gives the same low 32 bits as the step-by-step
+// value * 10 + digit that wraps at 2^32. The last sixteen digits or fewer
+// are read as two groups without a branch on their count.
+std::uint32_t AsciiDigitsValue(const std::uint8_t* p, unsigned length) {
+  std::uint64_t value = 0;
+  for (; length > 16; p += 8, length -= 8) {
+    value = value * kPowersOfTen[8] + EightDigitsOrFewer(p, 8);
+  }
+  const unsigned last = length < 8 ? length : 8;
+  const unsigned first = length - last;
+  value = value * kPowersOfTen[first] + EightDigitsOrFewer(p, first);
+  value = value * kPowersOfTen[last] + EightDigitsOrFewer(p + first, last);
+  return static_cast<std::uint32_t>(value);
+}
+
+// The digit nibbles, as ShortNumberNibbles gives them, of the `count` (1 to
+// 3) full-width digits at `p`, A3 B0 to A3 B9 each: the low nibble of every
+// second byte, moved to the top of three 16-bit lanes and gathered by one
+// multiplication, whose partial products cannot overlap.
+std::uint32_t WideNumberNibbles(const std::uint8_t* p, unsigned count) {
+  const std::uint64_t lanes = (detail::LoadLanes<std::uint64_t>(p) >> 8 & 0x000F000F000Fu)
+                              << (16 * (3 - count));
+  return static_cast<std::uint32_t>((lanes * 0x0001000010000100u) >> 40 & 0xFFFu);
+}
+
+// The value of a run of digits with full-width ones in it, which
+// `firstBytes` marks by their first bytes: those are stepped over, and the
+// digit is the low nibble of the second byte (B0 to B9), as of an ASCII
+// digit (30 to 39).
+std::uint32_t MixedDigitsValue(const std::uint8_t* p, unsigned length, std::uint64_t firstBytes) {
   std::uint32_t value = 0;
-  for (unsigned i = 0; i < length; ++i) value = value * 10 + DigitOf(p[i]);  // wraps
+  for (unsigned i = 0; i < length; ++i) {
+    if ((firstBytes >> i & 1) == 0) value = value * 10 + (p[i] & 0x0Fu);  // wraps
+  }
   return value;
 }
 
-// Takes every piece of digits and its comma that lies in the windows from
-// `p` on, up to the first byte that is neither; `p` is where a piece starts
-// with nothing read yet. Returns where the pieces it took end.
-const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* end, char*& out) {
-  char* o = out;
-  while (static_cast<std::size_t>(end - p) >= kWindowReach) {
-    const Window w = Classify(p);
-    const std::uint64_t firstOther = w.others & (0 - w.others);
-    std::uint64_t ends = w.others == 0 ? w.commas : w.commas & (firstOther - 1);
-    if (ends == 0) break;
-    unsigned start = 0;
-    do {
-      const auto comma = static_cast<unsigned>(std::countr_zero(ends));
-      ends &= ends - 1;
-      const unsigned length = comma - start;
-      o = length <= 3 ? PutShortPiece(o, ShortPieceNibbles(p + start, length))
-                      : WriteValue(o, LongValue(p + start, length));
-      start = comma + 1;
-    } while (ends != 0);
-    p += start;
-    if (w.others != 0) break;
-  }
-  out = o;
-  return p;
+std::uint64_t LowBits(unsigned count) { return (std::uint64_t{1} << count) - 1; }
+
+constexpr std::uint64_t kEveryOtherBit = 0x5555555555555555u;
+
+// Position of the lowest set bit of a mask that has one.
+unsigned LowestBit(std::uint64_t mask) { return static_cast<unsigned>(__builtin_ctzll(mask)); }
+
+// Where the numbers of all the pieces of a window begin and end, bit i for
+// byte i, found for every piece at once: adding the first bit of a run to
+// the run's mask carries through the run and leaves one bit just after it.
+// Each piece that ends in the window has exactly one bit in `starts` and one
+// in `ends`, in piece order; a number without digits begins and ends at the
+// same byte.
+struct Numbers {
+  std::uint64_t starts;    // the first digit, or where the number ends
+  std::uint64_t ends;      // the first byte after the digits
+  std::uint64_t negative;  // the starts of numbers after - or －
+};
+
+Numbers FindNumbers(const WindowMasks& w) {
+  // A piece begins after a separator; the byte before a piece is never
+  // blank, nor the byte before a number a digit, so each run begins where a
+  // piece or number does.
+  const std::uint64_t pieces = w.separators << 1 | 1;
+  const std::uint64_t afterBlanks =
+      ((w.blanks + (pieces & w.blanks)) & ~w.blanks) | (pieces & ~w.blanks);
+  const std::uint64_t signs = afterBlanks & w.signs;
+  const std::uint64_t wide = signs & w.wideSigns;
+  const std::uint64_t afterSigns = (signs & ~wide) << 1 | wide << 2;
+  const std::uint64_t negatives = signs & w.minus;
+  const std::uint64_t starts = (afterBlanks & ~w.signs) | afterSigns;
+  const std::uint64_t ends = ((w.digits + (starts & w.digits)) & ~w.digits) | (starts & ~w.digits);
+  return {starts, ends, (negatives & ~wide) << 1 | (negatives & wide) << 2};
 }
 
-// ---- Short-piece path: one piece at a time ---------------------------------
+// A window of digits and separators only, as the encoder writes them.
+char* WritePlainPieces(char* o, const std::uint8_t* p, std::uint64_t separators) {
+  unsigned start = 0;
+  do {
+    const unsigned separator = LowestBit(separators);
+    separators &= separators - 1;
+    const unsigned length = separator - start;
+    o = length <= 3 ? PutShortNumber(o, ShortNumberNibbles(p + start, length))
+                    : WriteValue(o, AsciiDigitsValue(p + start, length));
+    start = separator + 1;
+  } while (separators != 0);
+  return o;
+}
 
-// The same pieces as the window path, for stretches where windows do not pay
-// (text with blanks or signs between the numbers). Stops at `until` or at the
-// first piece that needs the general reader, leaving `p` at its start.
-const std::uint8_t* DecodeShortPieces(const std::uint8_t* p, const std::uint8_t* until,
-                                      const std::uint8_t* end, char*& out) {
-  char* o = out;
-  while (p < until && end - p >= 4) {
-    const std::uint32_t d0 = DigitOf(p[0]);
-    if (d0 > 9) break;
-    std::uint32_t nibbles;
-    if (p[1] == ',') {
-      nibbles = d0;
-      p += 2;
-    } else {
-      const std::uint32_t d1 = DigitOf(p[1]);
-      if (d1 > 9) break;
-      if (p[2] == ',') {
-        nibbles = d0 << 4 | d1;
-        p += 3;
-      } else {
-        const std::uint32_t d2 = DigitOf(p[2]);
-        if (d2 > 9 || p[3] != ',') break;
-        nibbles = d0 << 8 | d1 << 4 | d2;
-        p += 4;
+// Any other window: blanks, one sign, digits, and whatever else, which is
+// ignored. The sign is applied without a branch, as signs and their absence
+// may follow each other in any order.
+template <bool kWithWideDigits>
+char* WritePieces(char* o, const std::uint8_t* p, const WindowMasks& w) {
+  const Numbers numbers = FindNumbers(w);
+  std::uint64_t starts = numbers.starts;
+  std::uint64_t ends = numbers.ends;
+  for (std::uint64_t pieces = w.separators; pieces != 0; pieces &= pieces - 1) {
+    const unsigned at = LowestBit(starts);
+    const unsigned length = LowestBit(ends) - at;
+    starts &= starts - 1;
+    ends &= ends - 1;
+    const std::uint32_t negated = static_cast<std::uint32_t>(numbers.negative >> at & 1);
+    const std::uint64_t wideDigits = kWithWideDigits ? w.wideDigits >> at & LowBits(length) : 0;
+    std::uint32_t value;
+    if (wideDigits == 0) {
+      if (length <= 3) {
+        o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
+        continue;
       }
+      value = AsciiDigitsValue(p + at, length);
+    } else if (length <= 6 && wideDigits == (kEveryOtherBit & LowBits(length)) &&
+               length % 2 == 0) {
+      // one to three full-width digits, and nothing else
+      o = PutShortNumber(o, WideNumberNibbles(p + at, length / 2) | negated * kNegated);
+      continue;
+    } else {
+      value = MixedDigitsValue(p + at, length, wideDigits);
     }
-    o = PutShortPiece(o, nibbles);
+    o = WriteValue(o, (value ^ (0u - negated)) + negated);
+  }
+  return o;
+}
+
+// Takes every piece that ends in the windows from `p` on, while windows
+// begin before `stop`; `p` is where a piece begins, and bytes up to `end`
+// may be read. Stops at a piece longer than a window, or where fewer than
+// kWindowReach bytes are left, and returns where the pieces it took end.
+const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* stop,
+                                  const std::uint8_t* end, char*& out) {
+  char* o = out;
+  const detail::WindowClassifier classify = detail::FastestWindowClassifier();
+  while (p < stop && static_cast<std::size_t>(end - p) >= kWindowReach) {
+    const WindowMasks w = classify(p);
+    if (w.separators == 0) break;
+    if (w.plain) {
+      o = WritePlainPieces(o, p, w.separators);
+    } else if (w.wideDigits == 0) {
+      o = WritePieces<false>(o, p, w);
+    } else {
+      o = WritePieces<true>(o, p, w);
+    }
+    p += detail::kWindow - static_cast<unsigned>(std::countl_zero(w.separators));
   }
   out = o;
   return p;
@@ -195,9 +267,10 @@ constexpr std::size_t kDecodeSlice = 16 * 1024;
 
 }  // namespace
 
-std::size_t ByteSetTextDecoder::Decode(std::string_view chunk, char* out) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
-  const std::uint8_t* const end = p + chunk.size();
+// ---- The state machine ------------------------------------------------------
+
+const std::uint8_t* ByteSetTextDecoder::Run(const std::uint8_t* p, const std::uint8_t* stop,
+                                            const std::uint8_t* end, char*& out) {
   char* o = out;
   // Locals rather than members, so the loop keeps them in registers.
   Phase phase = phase_;
@@ -221,7 +294,7 @@ std::size_t ByteSetTextDecoder::Decode(std::string_view chunk, char* out) {
     }
   };
 
-  // Reads to the end of the open piece, or of the chunk.
+  // Reads to the end of the open piece, or of the input.
   const auto finishPiece = [&] {
     while (p != end) {
       const std::uint8_t b = *p++;
@@ -248,21 +321,26 @@ std::size_t ByteSetTextDecoder::Decode(std::string_view chunk, char* out) {
     havePendingLead_ = false;
     read(FoldedByte(pendingLead_, *p++));
   }
-  while (p != end) {
-    if (phase == Phase::Blank) p = DecodeWindows(p, end, o);
-    // A window's worth of bytes piece by piece before windows are tried
-    // again, so that text they cannot take costs no window scan per piece.
-    const std::uint8_t* const until =
-        static_cast<std::size_t>(end - p) > kWindow ? p + kWindow : end;
-    do {
-      if (phase == Phase::Blank) p = DecodeShortPieces(p, until, end, o);
-      finishPiece();
-    } while (p < until);
+  while (p < stop) {
+    if (phase == Phase::Blank) {
+      p = DecodeWindows(p, stop, end, o);
+      if (p >= stop) break;
+    }
+    finishPiece();
   }
 
   phase_ = phase;
   negative_ = negative;
   value_ = value;
+  out = o;
+  return p;
+}
+
+std::size_t ByteSetTextDecoder::Decode(std::string_view chunk, char* out) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
+  const std::uint8_t* const end = p + chunk.size();
+  char* o = out;
+  Run(p, end, end, o);
   return static_cast<std::size_t>(o - out);
 }
 
@@ -281,10 +359,20 @@ void DecodeByteSetTextInto(std::string_view byteSetText, Text& out) {
   // ever touched. Over the whole text the carried piece is gone: at most 4
   // bytes for every 3 of the text and its missing final comma.
   out.reserve((4 * byteSetText.size() + 6) / 3);
-  char staging[ByteSetTextDecoder::MaxOutput(kDecodeSlice)];
+  // A slice is read on to the end of its last piece, which adds at most a
+  // window's pieces or one long piece's four bytes.
+  char staging[ByteSetTextDecoder::MaxOutput(kDecodeSlice + detail::kWindow)];
   ByteSetTextDecoder decoder;
-  for (std::size_t at = 0; at < byteSetText.size(); at += kDecodeSlice) {
-    out.append(staging, decoder.Decode(byteSetText.substr(at, kDecodeSlice), staging));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(byteSetText.data());
+  const std::uint8_t* const end = p + byteSetText.size();
+  // The slices are cut for the staging buffer only: the windows read on
+  // across a cut, so that only the text's own end is read byte by byte.
+  while (p != end) {
+    const std::uint8_t* const stop =
+        static_cast<std::size_t>(end - p) > kDecodeSlice ? p + kDecodeSlice : end;
+    char* o = staging;
+    p = decoder.Run(p, stop, end, o);
+    out.append(staging, static_cast<std::size_t>(o - staging));
   }
   out.append(staging, decoder.Finish(staging));
 }

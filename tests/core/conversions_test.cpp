@@ -73,6 +73,53 @@ TEST(Decode, EveryShortPieceOnEveryPath) {
   EXPECT_EQ(DecodeByteSetText(mixed), DecodeByPrimitives(mixed));
 }
 
+// Pieces of every lenient kind, each put at every offset of the first
+// window of a text and followed by enough plain pieces for the windows to
+// run on, so that it is read by the windows wherever it falls in one (its
+// lead bytes and second bytes on either side of the window's end included).
+TEST(Decode, LenientPiecesAtEveryOffsetOfAWindow) {
+  constexpr std::string_view kPieces[] = {
+      " 97",
+      "\t\r\n-1",
+      "+255",
+      "-",
+      "--1",
+      "- 1",
+      "+-1",
+      "1 2",
+      "97x",
+      "x97",
+      "0",
+      "00000000000000000000097",
+      "4294967393",
+      "-2147483649",
+      "1234567",
+      "9876543210987654",
+      "98765432109876543",
+      "123456789012345678901234567890",
+      "\xA3\xB0\xA3\xB9\xA3\xB7",          // ０９７
+      "\xA1\xA1\xA3\xAD\xA3\xB1",          // ideographic space, －１
+      "\xA3\xAB\xA3\xB2\xA3\xB5\xA3\xB5",  // ＋２５５
+      "\xA3\xB1\xA3\xB2\xA3\xB3\xA3\xB4",  // four full-width digits
+      "9\xA3\xB9" "9",                       // ASCII and full-width mixed
+      "9\xA3\xAC" "9",                       // full-width comma: no separator
+      "\x81,97",                              // a comma as second byte
+      "97\xFF\xFF\xFF",
+      "\xD6\xD0",
+  };
+  for (const std::string_view piece : kPieces) {
+    for (std::size_t offset = 0; offset <= 80; ++offset) {
+      // Filler of empty and plain pieces puts the piece at `offset`.
+      Text text;
+      while (text.size() < offset) text += text.size() + 3 <= offset ? "12," : ",";
+      text.append(piece).append(",");
+      while (text.size() < offset + 200) text += "34,5,";
+      ExpectDecodes(text, DecodeByPrimitives(text));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST(Conversions, FusedMatchLiteralCompositionOnRandomTexts) {
   ForEachRandomText(20240607, 400, 300, [](const Text& text, std::mt19937&) {
     EXPECT_EQ(EncodeByteSetText(text), EncodeByPrimitives(text));

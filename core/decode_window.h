@@ -1,0 +1,43 @@
+// What the decoder needs to know of 64 bytes of a byte-set text, as bit
+// masks (bit i for the i-th byte), with two-byte characters taken whole: a
+// comma that is the second byte of a character ends no piece, and the
+// full-width digits, signs and the ideographic space count as what they
+// fold to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plimsett::detail {
+
+inline constexpr std::size_t kWindow = 64;
+
+// Bytes that must be readable from a window's start: the window, the second
+// byte of a character that begins at its last byte, and an 8-byte load of
+// digits that begins there.
+inline constexpr std::size_t kWindowReach = kWindow + 8;
+
+struct WindowMasks {
+  std::uint64_t separators = 0;  // the commas that end pieces
+  std::uint64_t blanks = 0;      // blanks; both bytes of an ideographic space
+  std::uint64_t signs = 0;       // the first byte of + - ＋ －
+  std::uint64_t minus = 0;       // the first byte of - －
+  std::uint64_t wideSigns = 0;   // the first byte of ＋ －
+  std::uint64_t digits = 0;      // 0 to 9; both bytes of ０ to ９
+  std::uint64_t wideDigits = 0;  // the first byte of ０ to ９
+  bool plain = false;            // ASCII digits and separators only
+};
+
+// A classifier takes a window at `p`, where a character begins, with
+// kWindowReach bytes readable there.
+using WindowClassifier = WindowMasks (*)(const std::uint8_t* p);
+
+// The fastest classifier of this machine.
+WindowClassifier FastestWindowClassifier();
+
+WindowMasks ClassifyWindowPortable(const std::uint8_t* p);
+
+// The AVX2 classifier, or nullptr where the build or the processor has none.
+WindowClassifier Avx2WindowClassifier();
+
+}  // namespace plimsett::detail
