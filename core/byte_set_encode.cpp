@@ -36,7 +36,7 @@ std::size_t ExtraDigits(const std::uint8_t* p, std::size_t n) {
 }
 
 // Input slice of the one-shot path when it stages its output.
-constexpr std::size_t kEncodeSlice = 4 * 1024;
+constexpr std::size_t kEncodeSlice = 8 * 1024;
 
 }  // namespace
 
