@@ -115,15 +115,23 @@ std::uint64_t EightDigitsOrFewer(const std::uint8_t* p, unsigned count) {
 constexpr std::array<std::uint64_t, 9> kPowersOfTen = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The value of `length` ASCII digits modulo 2^32. Reading on modulo 2^64,
-// eight digits at a time, gives the same low 32 bits as the step-by-step
-// value * 10 + digit that wraps at 2^32. The last sixteen digits or fewer
-// are read as two groups without a branch on their count.
-std::uint32_t AsciiDigitsValue(const std::uint8_t* p, unsigned length) {
+// The value of the digits before the last sixteen of `length` (more than
+// sixteen) ASCII digits, eight at a time, and where those last ones begin.
+// Reading on modulo 2^64 gives the same low 32 bits as the step-by-step
+// value * 10 + digit that wraps at 2^32. Rare, so kept out of line.
+[[gnu::noinline]] std::uint64_t LeadingDigitsValue(const std::uint8_t*& p, unsigned& length) {
   std::uint64_t value = 0;
   for (; length > 16; p += 8, length -= 8) {
     value = value * kPowersOfTen[8] + EightDigitsOrFewer(p, 8);
   }
+  return value;
+}
+
+// The value of `length` ASCII digits modulo 2^32. The last sixteen digits
+// or fewer are read as two groups without a branch on their count.
+std::uint32_t AsciiDigitsValue(const std::uint8_t* p, unsigned length) {
+  std::uint64_t value = 0;
+  if (length > 16) value = LeadingDigitsValue(p, length);
   const unsigned last = length < 8 ? length : 8;
   const unsigned first = length - last;
   value = value * kPowersOfTen[first] + EightDigitsOrFewer(p, first);
@@ -202,12 +210,18 @@ char* WritePlainPieces(char* o, const std::uint8_t* p, std::uint64_t separators)
   return o;
 }
 
-// Any other window: blanks, one sign, digits, and whatever else, which is
-// ignored. The sign is applied without a branch, as signs and their absence
-// may follow each other in any order.
-template <bool kWithWideDigits>
-char* WritePieces(char* o, const std::uint8_t* p, const WindowMasks& w) {
-  const Numbers numbers = FindNumbers(w);
+// What the numbers of a window may be, which decides how they are read.
+enum class Numerals {
+  kShort,  // ASCII, three digits at most: one table load each
+  kAscii,  // ASCII, any length
+  kWide,   // full-width digits among them
+};
+
+// Writes the pieces of a window other than a plain one: blanks, one sign,
+// digits, and whatever else, which is ignored. The sign is applied without a
+// branch, as signs and their absence may follow each other in any order.
+template <Numerals kNumerals>
+char* WriteNumbers(char* o, const std::uint8_t* p, const WindowMasks& w, const Numbers& numbers) {
   std::uint64_t starts = numbers.starts;
   std::uint64_t ends = numbers.ends;
   for (std::uint64_t pieces = w.separators; pieces != 0; pieces &= pieces - 1) {
@@ -215,27 +229,45 @@ char* WritePieces(char* o, const std::uint8_t* p, const WindowMasks& w) {
     const unsigned length = LowestBit(ends) - at;
     starts &= starts - 1;
     ends &= ends - 1;
-    const std::uint32_t negated = static_cast<std::uint32_t>(numbers.negative >> at & 1);
-    const std::uint64_t wideDigits = kWithWideDigits ? w.wideDigits >> at & LowBits(length) : 0;
-    std::uint32_t value;
-    if (wideDigits == 0) {
-      if (length <= 3) {
-        o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
-        continue;
-      }
-      value = AsciiDigitsValue(p + at, length);
-    } else if (length <= 6 && wideDigits == (kEveryOtherBit & LowBits(length)) &&
-               length % 2 == 0) {
-      // one to three full-width digits, and nothing else
-      o = PutShortNumber(o, WideNumberNibbles(p + at, length / 2) | negated * kNegated);
+    const auto negated = static_cast<std::uint32_t>(numbers.negative >> at & 1);
+    if constexpr (kNumerals == Numerals::kShort) {
+      o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
       continue;
-    } else {
-      value = MixedDigitsValue(p + at, length, wideDigits);
+    }
+    std::uint32_t value = 0;
+    const std::uint64_t wideDigits =
+        kNumerals == Numerals::kWide ? w.wideDigits >> at & LowBits(length) : 0;
+    if constexpr (kNumerals != Numerals::kShort) {
+      if (wideDigits == 0) {
+        if (length <= 3) {
+          o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
+          continue;
+        }
+        value = AsciiDigitsValue(p + at, length);
+      } else if (length <= 6 && wideDigits == (kEveryOtherBit & LowBits(length)) &&
+                 length % 2 == 0) {
+        // one to three full-width digits, and nothing else
+        o = PutShortNumber(o, WideNumberNibbles(p + at, length / 2) | negated * kNegated);
+        continue;
+      } else {
+        value = MixedDigitsValue(p + at, length, wideDigits);
+      }
     }
     o = WriteValue(o, (value ^ (0u - negated)) + negated);
   }
   return o;
 }
+
+char* WritePieces(char* o, const std::uint8_t* p, const WindowMasks& w) {
+  const Numbers numbers = FindNumbers(w);
+  if (w.wideDigits != 0) return WriteNumbers<Numerals::kWide>(o, p, w, numbers);
+  // Without four digits in a row anywhere, no number is longer than three.
+  const std::uint64_t d = w.digits;
+  if ((d & d >> 1 & d >> 2 & d >> 3) == 0) return WriteNumbers<Numerals::kShort>(o, p, w, numbers);
+  return WriteNumbers<Numerals::kAscii>(o, p, w, numbers);
+}
+
+constexpr std::size_t kPrefetchDistance = 1024;
 
 // Takes every piece that ends in the windows from `p` on, while windows
 // begin before `stop`; `p` is where a piece begins, and bytes up to `end`
@@ -246,15 +278,15 @@ const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* sto
   char* o = out;
   const detail::WindowClassifier classify = detail::FastestWindowClassifier();
   while (p < stop && static_cast<std::size_t>(end - p) >= kWindowReach) {
+    // The hardware's own prefetching falls behind on long texts (by a third
+    // at 64 MiB): what lies 1 KiB ahead is asked for now. A prefetch past
+    // the end of the input does no harm; its address is made as a number,
+    // as a pointer may not point there.
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchDistance));
     const WindowMasks w = classify(p);
     if (w.separators == 0) break;
-    if (w.plain) {
-      o = WritePlainPieces(o, p, w.separators);
-    } else if (w.wideDigits == 0) {
-      o = WritePieces<false>(o, p, w);
-    } else {
-      o = WritePieces<true>(o, p, w);
-    }
+    o = w.plain ? WritePlainPieces(o, p, w.separators) : WritePieces(o, p, w);
     p += detail::kWindow - static_cast<unsigned>(std::countl_zero(w.separators));
   }
   out = o;
