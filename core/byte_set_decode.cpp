@@ -105,15 +105,14 @@ std::uint32_t ShortNumberNibbles(const std::uint8_t* p, unsigned length) {
 // which the shift drops (in two steps, as no count of 64 is allowed).
 std::uint64_t EightDigitsOrFewer(const std::uint8_t* p, unsigned count) {
   const unsigned half = 4 * (8 - count);
-  std::uint64_t lanes =
-      (detail::LoadLanes<std::uint64_t>(p) - 0x3030303030303030u) << half << half;
+  std::uint64_t lanes = (detail::LoadLanes<std::uint64_t>(p) - 0x3030303030303030u) << half << half;
   lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF00FF00FF00FFu;
   lanes = (lanes * 100 + (lanes >> 16)) & 0x0000FFFF0000FFFFu;
   return (lanes * 10000 + (lanes >> 32)) & 0xFFFFFFFFu;
 }
 
-constexpr std::array<std::uint64_t, 9> kPowersOfTen = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr std::array<std::uint64_t, 9> kPowersOfTen = {1,      10,      100,      1000,     10000,
+                                                       100000, 1000000, 10000000, 100000000};
 
 // The value of the digits before the last sixteen of `length` (more than
 // sixteen) ASCII digits, eight at a time, and where those last ones begin.

@@ -64,8 +64,8 @@ class ByteSetTextDecoder {
   // Decodes from `p` until at least the pieces that begin before `stop` are
   // read, and returns where it stopped; it may read on up to `end`, where the
   // input ends for now. Advances `out` past what it wrote.
-  const std::uint8_t* Run(const std::uint8_t* p, const std::uint8_t* stop,
-                          const std::uint8_t* end, char*& out);
+  const std::uint8_t* Run(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end,
+                          char*& out);
 
   // Where the open piece stands: before its number (blanks at most), in it
   // (a sign or digits read, so only digits may follow), or past its end.

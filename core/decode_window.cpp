@@ -27,9 +27,7 @@ __m128i InRange(__m128i x, char lo, char span) {
 
 __m128i Equal(__m128i x, char b) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(b)); }
 
-__m128i Load(const std::uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+__m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 struct Passes {
   static void CommasAndDigits(const std::uint8_t* p, ByteMasks& m) {

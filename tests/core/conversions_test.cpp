@@ -101,9 +101,9 @@ TEST(Decode, LenientPiecesAtEveryOffsetOfAWindow) {
       "\xA1\xA1\xA3\xAD\xA3\xB1",          // ideographic space, －１
       "\xA3\xAB\xA3\xB2\xA3\xB5\xA3\xB5",  // ＋２５５
       "\xA3\xB1\xA3\xB2\xA3\xB3\xA3\xB4",  // four full-width digits
-      "9\xA3\xB9" "9",                       // ASCII and full-width mixed
-      "9\xA3\xAC" "9",                       // full-width comma: no separator
-      "\x81,97",                              // a comma as second byte
+      "9\xA3\xB9\x39",                     // ASCII and full-width mixed
+      "9\xA3\xAC\x39",                     // full-width comma: no separator
+      "\x81,97",                           // a comma as second byte
       "97\xFF\xFF\xFF",
       "\xD6\xD0",
   };

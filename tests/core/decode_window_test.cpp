@@ -74,8 +74,8 @@ void ExpectClassifiedAsModelled(const Window& window) {
 
 // The bytes that mean something to a classifier, and some that do not.
 constexpr std::uint8_t kAlphabet[] = {
-    ',', '0', '5', '9', ' ', '\t', '\r', '\n', '\v', '\f', '+', '-', 'x', '/', ':', 0x08, 0x0E,
-    0xA3, 0xA1, 0xB0, 0xB9, 0xBA, 0xAF, 0xAB, 0xAC, 0xAD, 0xEE, 0x81, 0x80, 0xFF, 0xA2, 0xA4,
+    ',',  '0',  '5',  '9',  ' ',  '\t', '\r', '\n', '\v', '\f', '+',  '-',  'x',  '/',  ':',  0x08,
+    0x0E, 0xA3, 0xA1, 0xB0, 0xB9, 0xBA, 0xAF, 0xAB, 0xAC, 0xAD, 0xEE, 0x81, 0x80, 0xFF, 0xA2, 0xA4,
 };
 
 TEST(DecodeWindow, RandomWindowsOfMeaningfulBytes) {
@@ -114,8 +114,8 @@ TEST(DecodeWindow, PlainWindowsAndOneByteOff) {
 // A full-width digit, sign or space starting at every position, after runs
 // of lead bytes of either parity, including one cut by the window's end.
 TEST(DecodeWindow, WideCharactersAtEveryPosition) {
-  constexpr std::array<std::uint8_t, 2> kWide[] = {
-      {0xA3, 0xB0}, {0xA3, 0xB9}, {0xA3, 0xAB}, {0xA3, 0xAD}, {0xA1, 0xA1}, {0xA3, 0xAC}};
+  constexpr std::array<std::uint8_t, 2> kWide[] = {{0xA3, 0xB0}, {0xA3, 0xB9}, {0xA3, 0xAB},
+                                                   {0xA3, 0xAD}, {0xA1, 0xA1}, {0xA3, 0xAC}};
   for (const auto& wide : kWide) {
     for (std::size_t at = 0; at + 1 < kWindowReach; ++at) {
       for (const std::uint8_t before : {'7', '\x81'}) {
