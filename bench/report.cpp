@@ -1,5 +1,6 @@
 #include "bench/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -15,9 +16,10 @@ constexpr double kDecodeHotGoal = 0.09;
 constexpr double kFreshGoal = 1.10;  // times (fresh fill + hot)
 constexpr double kPeakFactor = 1.1;  // times (input + output), plus:
 constexpr double kPeakAllowance = static_cast<double>(kMiB);
-// Time per byte may grow with the size through the caches, but a factor of
-// 64 in size must not come anywhere near that factor per byte.
-constexpr double kGrowthLimit = 2.0;
+// Time per byte may grow from 1 MiB to 64 MiB as the input leaves the
+// caches, as far as memcpy's own time per byte grows there (and by 2 in any
+// case); something quadratic would grow 64 times.
+constexpr double kGrowthFloor = 2.0;
 
 // The worst value of one goal over the rows in its scope.
 class Goal {
@@ -70,7 +72,7 @@ struct Goals {
   Goal decodeHotCached{"", "1 KiB..1 MiB, in cache", kDecodeHotGoal, true};
   Goal fresh{"fresh <= 1.10 x (fill + hot)", "every size and input", kFreshGoal, false};
   Goal peak{"peak <= 1.1 x (in+out) + 1 MiB", "64 MiB (share of limit)", 1.0, false};
-  Goal growth{"time per byte, 64 x size <= 2 x", "1 MiB..64 MiB", kGrowthLimit, false};
+  Goal growth{"nothing quadratic", "1 -> 64 MiB (share of limit)", 1.0, false};
 
   Goal& HotGoal(const InputKind& kind, std::size_t size) {
     if (size < kLargestSize) {
@@ -139,25 +141,38 @@ void PrintConversionRows(std::FILE* out, Conversion conversion, const BestTimes&
   }
 }
 
-// Only from 1 MiB up. A smaller input, converted again and again, is partly
-// learnt by the branch predictor (hard cases decode up to 2.5 times faster
-// at 64 KiB than at 1 MiB), and a small fresh output comes from the heap
-// instead of new pages; either would read as growth.
-void CheckGrowth(Goals& goals, const BestTimes& times) {
+// Time per byte at 64 MiB against 1 MiB, as a share of what memcpy's own
+// growth allows. Only from 1 MiB up: a smaller input, converted again and
+// again, is partly learnt by the branch predictor, and a small fresh output
+// comes from the heap instead of new pages; either would read as growth.
+std::optional<double> GrowthLimit(const BestTimes& times, std::size_t small, std::size_t large) {
+  const auto from = times.Seconds(MemcpyBenchmarkName(small));
+  const auto to = times.Seconds(MemcpyBenchmarkName(large));
+  if (!from || !to) return std::nullopt;
+  const double memcpyGrowth =
+      (*to / *from) * static_cast<double>(small) / static_cast<double>(large);
+  return std::max(kGrowthFloor, memcpyGrowth);
+}
+
+void CheckGrowth(Goals& goals, const BestTimes& times, std::FILE* out) {
+  const std::size_t small = kMiB;
+  const std::size_t large = kLargestSize;
+  const auto limit = GrowthLimit(times, small, large);
+  if (!limit) return;
   for (const InputKind& kind : InputKinds()) {
     for (const Measure measure : {Measure::kHot, Measure::kFresh}) {
-      for (std::size_t i = 2; i + 1 < kSizes.size(); ++i) {
-        const auto small = times.Seconds(BenchmarkName(kind, kSizes[i], measure));
-        const auto large = times.Seconds(BenchmarkName(kind, kSizes[i + 1], measure));
-        if (!small || !large) continue;
-        const double growth =
-            (*large / *small) * static_cast<double>(kSizes[i]) / static_cast<double>(kSizes[i + 1]);
-        goals.growth.Check(growth, std::string(kind.name) +
-                                       (measure == Measure::kHot ? " hot " : " fresh ") +
-                                       SizeName(kSizes[i + 1]));
-      }
+      const auto from = times.Seconds(BenchmarkName(kind, small, measure));
+      const auto to = times.Seconds(BenchmarkName(kind, large, measure));
+      if (!from || !to) continue;
+      const double growth = (*to / *from) * static_cast<double>(small) / static_cast<double>(large);
+      goals.growth.Check(growth / *limit,
+                         std::string(kind.name) + (measure == Measure::kHot ? " hot" : " fresh"));
     }
   }
+  std::fprintf(out,
+               "\nTime per byte from %s to %s may grow %.2f times (memcpy's own growth, at "
+               "least %.0f).\n",
+               SizeName(small).c_str(), SizeName(large).c_str(), *limit, kGrowthFloor);
 }
 
 void PrintPeakRows(std::FILE* out, const std::vector<PeakRow>& peaks, Goals& goals) {
@@ -217,7 +232,7 @@ bool PrintReport(std::FILE* out, const RunConditions& conditions, const BestTime
   Goals goals;
   PrintConversionRows(out, Conversion::kEncode, times, goals);
   PrintConversionRows(out, Conversion::kDecode, times, goals);
-  CheckGrowth(goals, times);
+  CheckGrowth(goals, times, out);
   PrintPeakRows(out, peaks, goals);
 
   std::fprintf(out, "\nGoals %-27s %-24s %6s  %-24s\n", "", "scope", "worst", "where");
