@@ -27,8 +27,9 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='winemenubuilder.exe=d;winedbg.exe=d;mscoree=d'
 export LOCPATH='$session/locale'
-export LANG=zh_CN.UTF-8
-export LC_ALL=zh_CN.UTF-8
+# The locale is for the Wine programs. A shell that reads this file cannot
+# load it (LOCPATH reaches only the programs it starts) and would say so.
+{ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8; } 2>/dev/null
 unset LANGUAGE
 ENV
   mv "$session/session.env.new" "$session/session.env"
