@@ -72,7 +72,7 @@ struct Goals {
   Goal decodeHotCached{"", "1 KiB..1 MiB, in cache", kDecodeHotGoal, true};
   Goal fresh{"fresh <= 1.10 x (fill + hot)", "every size and input", kFreshGoal, false};
   Goal peak{"peak <= 1.1 x (in+out) + 1 MiB", "64 MiB (share of limit)", 1.0, false};
-  Goal growth{"nothing quadratic", "1 -> 64 MiB (share of limit)", 1.0, false};
+  Goal growth{"nothing quadratic", "1 -> 64 MiB (of limit)", 1.0, false};
 
   Goal& HotGoal(const InputKind& kind, std::size_t size) {
     if (size < kLargestSize) {
