@@ -4,7 +4,7 @@
 # make bench times the conversions against the machine's own limits and
 #            prints the table with the goals, then the command-line tool
 #            against Python and a click on the window under Wine where
-#            they are there (about ten minutes)
+#            they are there (about five minutes)
 # Each installs what is missing first (Debian packages).
 
 PRESETS := native windows-x64 windows-x86 fuzz
