@@ -35,7 +35,12 @@ using WindowClassifier = WindowMasks (*)(const std::uint8_t* p);
 // The fastest classifier of this machine.
 WindowClassifier FastestWindowClassifier();
 
+// With SSE2 where the build has it, else as ClassifyWindowWords.
 WindowMasks ClassifyWindowPortable(const std::uint8_t* p);
+
+// Eight bytes at a time in a 64-bit word: what builds without SSE2 use, and
+// in every build, so that it is tested everywhere.
+WindowMasks ClassifyWindowWords(const std::uint8_t* p);
 
 // The AVX2 classifier, or nullptr where the build or the processor has none.
 WindowClassifier Avx2WindowClassifier();

@@ -65,6 +65,7 @@ void ExpectSameMasks(const WindowMasks& actual, const WindowMasks& expected) {
 void ExpectClassifiedAsModelled(const Window& window) {
   SCOPED_TRACE(::testing::PrintToString(window));
   const WindowMasks expected = Model(window);
+  ExpectSameMasks(ClassifyWindowWords(window.data()), expected);
   ExpectSameMasks(ClassifyWindowPortable(window.data()), expected);
   if (const WindowClassifier avx2 = Avx2WindowClassifier()) {
     ExpectSameMasks(avx2(window.data()), expected);
