@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 
+#include "core/processor.h"
+
 namespace plimsett::detail {
 
 namespace {
@@ -168,9 +170,7 @@ PLIMSETT_AVX2 char* WriteCommaNumbersAvx2(const std::uint8_t* in, const std::uin
 }  // namespace
 
 CommaNumberWriter Avx2CommaNumberWriter() {
-  // Also checks that the system saves the 32-byte registers.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? WriteCommaNumbersAvx2 : nullptr;
+  return ProcessorHasAvx2() ? WriteCommaNumbersAvx2 : nullptr;
 }
 
 }  // namespace plimsett::detail

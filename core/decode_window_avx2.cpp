@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include "core/processor.h"
 #include "core/window_masks.h"
 
 namespace plimsett::detail {
@@ -83,9 +84,7 @@ PLIMSETT_AVX2 WindowMasks ClassifyWindowAvx2(const std::uint8_t* p) {
 }  // namespace
 
 WindowClassifier Avx2WindowClassifier() {
-  // Also checks that the system saves the 32-byte registers.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? ClassifyWindowAvx2 : nullptr;
+  return ProcessorHasAvx2() ? ClassifyWindowAvx2 : nullptr;
 }
 
 }  // namespace plimsett::detail
