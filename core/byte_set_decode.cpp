@@ -195,15 +195,27 @@ Numbers FindNumbers(const WindowMasks& w) {
   return {starts, ends, (negatives & ~wide) << 1 | (negatives & wide) << 2};
 }
 
+// `value`, or its negation where `negated` is 1, without a branch.
+std::uint32_t WithSign(std::uint32_t value, std::uint32_t negated) {
+  return (value ^ (0u - negated)) + negated;
+}
+
+// A number of `length` ASCII digits at `p`, negated where `negated` is 1: up
+// to three digits with one table load. Inlined into each window loop, as a
+// call left in the loop of plain windows slowed it by a third.
+[[gnu::always_inline]] inline char* PutAsciiNumber(char* o, const std::uint8_t* p, unsigned length,
+                                                   std::uint32_t negated) {
+  if (length <= 3) return PutShortNumber(o, ShortNumberNibbles(p, length) | negated * kNegated);
+  return WriteValue(o, WithSign(AsciiDigitsValue(p, length), negated));
+}
+
 // A window of digits and separators only, as the encoder writes them.
 char* WritePlainPieces(char* o, const std::uint8_t* p, std::uint64_t separators) {
   unsigned start = 0;
   do {
     const unsigned separator = LowestBit(separators);
     separators &= separators - 1;
-    const unsigned length = separator - start;
-    o = length <= 3 ? PutShortNumber(o, ShortNumberNibbles(p + start, length))
-                    : WriteValue(o, AsciiDigitsValue(p + start, length));
+    o = PutAsciiNumber(o, p + start, separator - start, 0);
     start = separator + 1;
   } while (separators != 0);
   return o;
@@ -229,30 +241,18 @@ char* WriteNumbers(char* o, const std::uint8_t* p, const WindowMasks& w, const N
     starts &= starts - 1;
     ends &= ends - 1;
     const auto negated = static_cast<std::uint32_t>(numbers.negative >> at & 1);
-    if constexpr (kNumerals == Numerals::kShort) {
-      o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
-      continue;
-    }
-    std::uint32_t value = 0;
     const std::uint64_t wideDigits =
         kNumerals == Numerals::kWide ? w.wideDigits >> at & LowBits(length) : 0;
-    if constexpr (kNumerals != Numerals::kShort) {
-      if (wideDigits == 0) {
-        if (length <= 3) {
-          o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
-          continue;
-        }
-        value = AsciiDigitsValue(p + at, length);
-      } else if (length <= 6 && wideDigits == (kEveryOtherBit & LowBits(length)) &&
-                 length % 2 == 0) {
-        // one to three full-width digits, and nothing else
-        o = PutShortNumber(o, WideNumberNibbles(p + at, length / 2) | negated * kNegated);
-        continue;
-      } else {
-        value = MixedDigitsValue(p + at, length, wideDigits);
-      }
+    if constexpr (kNumerals == Numerals::kShort) {
+      o = PutShortNumber(o, ShortNumberNibbles(p + at, length) | negated * kNegated);
+    } else if (wideDigits == 0) {
+      o = PutAsciiNumber(o, p + at, length, negated);
+    } else if (length <= 6 && wideDigits == (kEveryOtherBit & LowBits(length)) && length % 2 == 0) {
+      // one to three full-width digits, and nothing else
+      o = PutShortNumber(o, WideNumberNibbles(p + at, length / 2) | negated * kNegated);
+    } else {
+      o = WriteValue(o, WithSign(MixedDigitsValue(p + at, length, wideDigits), negated));
     }
-    o = WriteValue(o, (value ^ (0u - negated)) + negated);
   }
   return o;
 }
