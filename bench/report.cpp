@@ -145,13 +145,18 @@ void PrintConversionRows(std::FILE* out, Conversion conversion, const BestTimes&
 // growth allows. Only from 1 MiB up: a smaller input, converted again and
 // again, is partly learnt by the branch predictor, and a small fresh output
 // comes from the heap instead of new pages; either would read as growth.
+std::optional<double> GrowthPerByte(std::optional<double> smallSeconds,
+                                    std::optional<double> largeSeconds, std::size_t small,
+                                    std::size_t large) {
+  if (!smallSeconds || !largeSeconds) return std::nullopt;
+  return (*largeSeconds / *smallSeconds) * static_cast<double>(small) / static_cast<double>(large);
+}
+
 std::optional<double> GrowthLimit(const BestTimes& times, std::size_t small, std::size_t large) {
-  const auto from = times.Seconds(MemcpyBenchmarkName(small));
-  const auto to = times.Seconds(MemcpyBenchmarkName(large));
-  if (!from || !to) return std::nullopt;
-  const double memcpyGrowth =
-      (*to / *from) * static_cast<double>(small) / static_cast<double>(large);
-  return std::max(kGrowthFloor, memcpyGrowth);
+  const auto memcpyGrowth = GrowthPerByte(times.Seconds(MemcpyBenchmarkName(small)),
+                                          times.Seconds(MemcpyBenchmarkName(large)), small, large);
+  if (!memcpyGrowth) return std::nullopt;
+  return std::max(kGrowthFloor, *memcpyGrowth);
 }
 
 void CheckGrowth(Goals& goals, const BestTimes& times, std::FILE* out) {
@@ -161,11 +166,11 @@ void CheckGrowth(Goals& goals, const BestTimes& times, std::FILE* out) {
   if (!limit) return;
   for (const InputKind& kind : InputKinds()) {
     for (const Measure measure : {Measure::kHot, Measure::kFresh}) {
-      const auto from = times.Seconds(BenchmarkName(kind, small, measure));
-      const auto to = times.Seconds(BenchmarkName(kind, large, measure));
-      if (!from || !to) continue;
-      const double growth = (*to / *from) * static_cast<double>(small) / static_cast<double>(large);
-      goals.growth.Check(growth / *limit,
+      const auto growth =
+          GrowthPerByte(times.Seconds(BenchmarkName(kind, small, measure)),
+                        times.Seconds(BenchmarkName(kind, large, measure)), small, large);
+      if (!growth) continue;
+      goals.growth.Check(*growth / *limit,
                          std::string(kind.name) + (measure == Measure::kHot ? " hot" : " fresh"));
     }
   }
