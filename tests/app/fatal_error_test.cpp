@@ -74,25 +74,32 @@ struct FailedAllocation {
 class FailedAllocationTest : public FatalErrorTest,
                              public testing::WithParamInterface<FailedAllocation> {};
 
-// Sizes no system can give; the report names each exactly as asked for.
+// Sizes no process of this build can get: beyond any machine's memory in a
+// 64-bit build, beyond the 2 GiB of address space of a 32-bit one. The
+// report names each exactly as asked for.
 TEST_P(FailedAllocationTest, EndsInTheOutOfMemoryReport) {
   const FailedAllocation& allocation = GetParam();
   ExpectFatalReport(Arguments(L"allocate") + L" " + allocation.form + L" " + allocation.size,
                     OutOfMemoryReport(allocation.size));
 }
 
+constexpr bool k64Bit = sizeof(void*) == 8;
+const wchar_t* const kHuge = k64Bit ? L"4398046511104" : L"3000000000";
+// A byte set grows within what the library can hold (at most 2^31 - 1
+// bytes in a 32-bit build).
+const wchar_t* const kHugeByteSet = k64Bit ? L"5000000000000" : L"2000000000";
+
 INSTANTIATE_TEST_SUITE_P(
     EveryForm, FailedAllocationTest,
-    testing::Values(FailedAllocation{"New", L"new", L"5000000000000"},
-                    FailedAllocation{"NewArray", L"new[]", L"4398046511104"},
-                    FailedAllocation{"NewNothrow", L"new-nothrow", L"4398046511104"},
-                    FailedAllocation{"NewArrayNothrow", L"new[]-nothrow", L"4398046511104"},
-                    FailedAllocation{"NewAligned", L"new-aligned", L"4398046511104"},
-                    FailedAllocation{"NewArrayAligned", L"new[]-aligned", L"4398046511104"},
-                    FailedAllocation{"NewAlignedNothrow", L"new-aligned-nothrow", L"4398046511104"},
-                    FailedAllocation{"NewArrayAlignedNothrow", L"new[]-aligned-nothrow",
-                                     L"4398046511104"},
-                    FailedAllocation{"ByteSetGrowing", L"byte-set", L"5000000000000"}),
+    testing::Values(FailedAllocation{"New", L"new", k64Bit ? L"5000000000000" : L"3500000000"},
+                    FailedAllocation{"NewArray", L"new[]", kHuge},
+                    FailedAllocation{"NewNothrow", L"new-nothrow", kHuge},
+                    FailedAllocation{"NewArrayNothrow", L"new[]-nothrow", kHuge},
+                    FailedAllocation{"NewAligned", L"new-aligned", kHuge},
+                    FailedAllocation{"NewArrayAligned", L"new[]-aligned", kHuge},
+                    FailedAllocation{"NewAlignedNothrow", L"new-aligned-nothrow", kHuge},
+                    FailedAllocation{"NewArrayAlignedNothrow", L"new[]-aligned-nothrow", kHuge},
+                    FailedAllocation{"ByteSetGrowing", L"byte-set", kHugeByteSet}),
     [](const testing::TestParamInfo<FailedAllocation>& param) { return param.param.name; });
 
 }  // namespace
