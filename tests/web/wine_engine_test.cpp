@@ -2,6 +2,7 @@
 // placed in a group box the way the main window places it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "pixel_pattern.h"
@@ -93,22 +94,75 @@ TEST_F(WineEngineTest, DestroyingTheHostTakesTheEngineWindowWithIt) {
   EXPECT_EQ(ChildrenOf(parent_.GroupBox()), std::vector<HWND>{});
 }
 
-// Every reference to the control is given back with the host window, so the
-// engine's library can be unloaded at once. No address: a navigation under
-// way would keep engine objects of its own alive for a while.
-TEST(WineEngineReferences, DestroyingTheHostGivesTheEngineBackEntirely) {
-  OleScope ole;
-  ASSERT_TRUE(ole.Ok());
-  TestParent parent;
-  HWND host = ui::CreateWebView(parent.Window(), kWebViewRect, kWebViewId, ui::WebViewSettings{});
-  ASSERT_NE(host, nullptr);
-  parent.PlaceInGroupBoxAndShow(host);
-  ASSERT_NE(GetModuleHandleW(L"ieframe.dll"), nullptr);
+// The system's control, made as the web view makes it, with one more
+// reference of the test's own, so that the test can count what is left of
+// the control's references after the web view is gone.
+IUnknown* watchedControl = nullptr;
 
-  DestroyWindow(host);
+std::unique_ptr<ui::EngineControl> MakeWatchedControl(HWND host, const RECT& client, int id) {
+  std::unique_ptr<ui::EngineControl> control = ui::CreateWebBrowserControl(host, client, id);
+  if (control && control->Object() != nullptr) {
+    watchedControl = control->Object();
+    watchedControl->AddRef();
+  }
+  return control;
+}
+
+// No address in these tests: a navigation under way holds references of the
+// engine's own to the control until it ends. Under Wine one that is still
+// looking up its host when OLE is shut down never ends (Wine's Stop does
+// nothing), and keeps the control and its library for the rest of the
+// process; so an address in an earlier test of the same process can hold
+// the library too.
+class WineEngineReferences : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ole_.Ok());
+    loadedBefore_ = GetModuleHandleW(L"ieframe.dll") != nullptr;
+    watchedControl = nullptr;
+    ui::SetEngineFactory(MakeWatchedControl);
+    host_ = ui::CreateWebView(parent_.Window(), kWebViewRect, kWebViewId, ui::WebViewSettings{});
+    ui::SetEngineFactory(nullptr);
+    ASSERT_NE(host_, nullptr);
+    ASSERT_NE(watchedControl, nullptr);
+    parent_.PlaceInGroupBoxAndShow(host_);
+  }
+
+  void TearDown() override {
+    if (watchedControl != nullptr) watchedControl->Release();
+  }
+
+  OleScope ole_;
+  TestParent parent_;
+  HWND host_ = nullptr;
+  bool loadedBefore_ = false;
+};
+
+// Every reference the web view took to the control, directly or through its
+// interfaces, is given back with the host window: the test's own is the
+// last one.
+TEST_F(WineEngineReferences, DestroyingTheHostGivesBackEveryReferenceToTheControl) {
+  DestroyWindow(host_);
+  PumpMessages();
+  const ULONG left = watchedControl->Release();
+  watchedControl = nullptr;
+  EXPECT_EQ(left, 0u);
+}
+
+// Nothing of the engine is held at all once the host window is gone, so its
+// library can be unloaded at once. What holds the library is the process's
+// business, so this is asked only where it was not loaded before.
+TEST_F(WineEngineReferences, DestroyingTheHostLetsTheEngineLibraryGo) {
+  watchedControl->Release();
+  watchedControl = nullptr;
+  if (loadedBefore_) {
+    GTEST_SKIP() << "the engine's library was held before this test began, by an earlier test "
+                    "of this process; run this test in a process of its own";
+  }
+  ASSERT_NE(GetModuleHandleW(L"ieframe.dll"), nullptr);
+  DestroyWindow(host_);
   PumpMessages();
   CoFreeUnusedLibrariesEx(0, 0);
-
   EXPECT_EQ(GetModuleHandleW(L"ieframe.dll"), nullptr);
 }
 
