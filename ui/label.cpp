@@ -10,10 +10,14 @@ namespace {
 
 constexpr wchar_t kLabelClass[] = L"PlimsettLabel";
 
-// The font lives in the window's user data: a label needs nothing else.
-HFONT FontOf(HWND label) {
-  auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(label, GWLP_USERDATA));
-  return font != nullptr ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+// The font given with WM_SETFONT lives in the window's user data: a label
+// needs nothing else. Until one is given there is none, and the label draws
+// in the system font, as the system's own controls do.
+HFONT FontOf(HWND label) { return reinterpret_cast<HFONT>(GetWindowLongPtrW(label, GWLP_USERDATA)); }
+
+HFONT DrawingFontOf(HWND label) {
+  HFONT font = FontOf(label);
+  return font != nullptr ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
 std::wstring CaptionOf(HWND label) {
@@ -29,7 +33,7 @@ void Paint(HWND label, HDC dc) {
   GetClientRect(label, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   const std::wstring caption = CaptionOf(label);
-  SelectScope font(dc, FontOf(label));
+  SelectScope font(dc, DrawingFontOf(label));
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColour = SetTextColor(dc, RGB(0, 0, 0));
   DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,

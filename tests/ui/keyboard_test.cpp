@@ -62,15 +62,18 @@ TEST_F(KeyboardTest, ShiftTabVisitsTheFocusOrderBackwardsAndWrapsToTheWebView) {
   EXPECT_EQ(VisitedBy(*this, {VK_SHIFT, VK_TAB}, 6), expected);
 }
 
-TEST_F(KeyboardTest, TabIsUsedUpSoNoFieldReceivesIt) {
-  WriteAnsiText(control(Control::编辑框1), "ab");
-  WriteAnsiText(control(Control::编辑框2), "cd");
-  SetFocus(control(Control::编辑框1));
-  SendMessageA(control(Control::编辑框1), EM_SETSEL, 1, 1);
-  PressChord({VK_TAB});
-  ASSERT_EQ(FocusedControl(), Control::编辑框2);
-  EXPECT_EQ(ReadAnsiText(control(Control::编辑框1)), "ab");
-  EXPECT_EQ(ReadAnsiText(control(Control::编辑框2)), "cd");
+// A one-line field would never insert a tab anyway, so what counts is
+// whether the key reaches a window at all: the rules take it before
+// dispatch, so nothing sees the press, nor the character it would make.
+TEST_F(KeyboardTest, TabIsUsedUpSoNoWindowReceivesIt) {
+  for (const std::vector<WORD>& chord : {std::vector<WORD>{VK_TAB}, {VK_SHIFT, VK_TAB}}) {
+    SCOPED_TRACE(chord.size() == 1 ? "Tab" : "Shift+Tab");
+    SetFocus(control(Control::编辑框2));
+    PressChord(chord);
+    EXPECT_NE(FocusedControl(), Control::编辑框2);
+    EXPECT_FALSE(Delivered(WM_KEYDOWN, VK_TAB));
+    EXPECT_FALSE(Delivered(WM_CHAR, '\t'));
+  }
 }
 
 TEST_F(KeyboardTest, AHiddenControlIsSkipped) {
@@ -105,8 +108,10 @@ class InertKeyTest : public MainWindowTest,
                      public ::testing::WithParamInterface<std::tuple<InertKey, Control>> {};
 
 // Enter, F1 and the like go on to the focused control, and neither the
-// fields nor the buttons act on them.
-TEST_P(InertKeyTest, KeyChangesNeitherTheFocusNorAnyField) {
+// fields nor the buttons act on them. The fields hold texts that a click
+// on either button would change: 编辑框2 is not the byte-set text of
+// 编辑框1, and 编辑框3 not the text of 编辑框2.
+TEST_P(InertKeyTest, KeyGoesOnToTheFocusedControlAndChangesNothing) {
   const auto& [key, focusedControl] = GetParam();
   WriteAnsiText(control(Control::编辑框1), "abc");
   WriteAnsiText(control(Control::编辑框2), "1,2");
@@ -115,6 +120,8 @@ TEST_P(InertKeyTest, KeyChangesNeitherTheFocusNorAnyField) {
   HWND focused = GetFocus();
   PressChord(key.chord);
   ASSERT_TRUE(IsWindow(window()));
+  const UINT press = key.chord.front() == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  EXPECT_TRUE(Delivered(press, key.chord.back(), focused));
   EXPECT_EQ(GetFocus(), focused);
   EXPECT_EQ(ReadAnsiText(control(Control::编辑框1)), "abc");
   EXPECT_EQ(ReadAnsiText(control(Control::编辑框2)), "1,2");

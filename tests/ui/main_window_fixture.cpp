@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/main_window.h"
@@ -18,6 +19,12 @@ void NoteGone(HWND) { ++g_goneCount; }
 // The key whose releases the loop is waiting for, and how many are due.
 WORD g_awaitedKey = 0;
 std::size_t g_releasesDue = 0;
+std::vector<DeliveredKey> g_deliveredKeys;
+
+bool IsKeyPressOrCharacter(UINT message) {
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR ||
+         message == WM_SYSCHAR;
+}
 
 void HandleOne(const MSG& message) {
   if ((message.message == WM_KEYUP || message.message == WM_SYSKEYUP) &&
@@ -25,6 +32,9 @@ void HandleOne(const MSG& message) {
     --g_releasesDue;
   }
   if (PreTranslateMainWindowMessage(message)) return;
+  if (IsKeyPressOrCharacter(message.message)) {
+    g_deliveredKeys.push_back({message.hwnd, message.message, message.wParam});
+  }
   TranslateMessage(&message);
   DispatchMessageA(&message);
 }
@@ -66,6 +76,7 @@ void PressChord(const std::vector<WORD>& chord, const std::function<bool()>& don
   ASSERT_FALSE(chord.empty());
   g_awaitedKey = chord.front();  // released last
   g_releasesDue = 1;
+  g_deliveredKeys.clear();
   for (WORD key : chord) SendKey(key, false);
   for (auto key = chord.rbegin(); key != chord.rend(); ++key) SendKey(*key, true);
   if (done) {
@@ -84,6 +95,14 @@ void TypeText(std::wstring_view text) {
     SendKey(static_cast<WORD>(c), true, true);
   }
   PumpUntil([] { return g_releasesDue == 0; });
+}
+
+const std::vector<DeliveredKey>& KeysDeliveredByLastChord() { return g_deliveredKeys; }
+
+bool Delivered(UINT message, WPARAM key, HWND window) {
+  return std::any_of(g_deliveredKeys.begin(), g_deliveredKeys.end(), [&](const DeliveredKey& k) {
+    return k.message == message && k.key == key && (window == nullptr || k.window == window);
+  });
 }
 
 std::string ReadAnsiText(HWND window) {

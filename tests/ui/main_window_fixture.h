@@ -40,6 +40,20 @@ void PumpPending();
 // which no window of the test is left to receive the release).
 void PressChord(const std::vector<WORD>& chord, const std::function<bool()>& done = nullptr);
 
+// A key press or character that the loop dispatched to a window, after the
+// main window's keyboard rules had let it go on.
+struct DeliveredKey {
+  HWND window;
+  UINT message;  // WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR or WM_SYSCHAR
+  WPARAM key;    // the virtual key, or the character
+};
+
+// What the last PressChord let through to the windows.
+const std::vector<DeliveredKey>& KeysDeliveredByLastChord();
+// Whether the last PressChord delivered `message` for `key` to `window`
+// (to any window when it is null).
+bool Delivered(UINT message, WPARAM key, HWND window = nullptr);
+
 // Types `text` as Unicode key events and runs the loop until it arrived.
 void TypeText(std::wstring_view text);
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "main_window_fixture.h"
 
 namespace plimsett::ui::testing {
@@ -46,6 +49,14 @@ class Canvas {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  HDC dc() const { return dc_; }
+
+  bool SamePixelsAs(const Canvas& other) const {
+    if (other.width_ != width_ || other.height_ != height_) return false;
+    const auto* mine = static_cast<const DWORD*>(bits_);
+    const auto* theirs = static_cast<const DWORD*>(other.bits_);
+    return std::equal(mine, mine + width_ * height_, theirs);
+  }
 
  private:
   int width_, height_;
@@ -93,6 +104,31 @@ TEST_F(PaintTest, LabelsPaintTheirCaptionInBlackLeftAlignedAndCentredVertically)
     EXPECT_TRUE(text.dark);
     EXPECT_LE(text.left, 3);
     EXPECT_NEAR((text.top + text.bottom) / 2, 20, 3);
+  }
+}
+
+// Pixel for pixel what the caption gives in DEFAULT_GUI_FONT; any other
+// font, the system font of a label that was given none among them, shows.
+TEST_F(PaintTest, LabelsDrawTheirCaptionInTheGuiFont) {
+  for (Control label : {Control::标签1, Control::标签2, Control::标签3}) {
+    SCOPED_TRACE(ControlId(label));
+    RECT client{};
+    GetClientRect(control(label), &client);
+    Canvas drawn(client.right, client.bottom);
+    drawn.PrintClientOf(control(label));
+
+    Canvas expected(client.right, client.bottom);
+    FillRect(expected.dc(), &client, GetSysColorBrush(COLOR_BTNFACE));
+    const HGDIOBJ previous = SelectObject(expected.dc(), GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(expected.dc(), TRANSPARENT);
+    SetTextColor(expected.dc(), RGB(0, 0, 0));
+    const std::wstring caption = ReadWideText(control(label));
+    DrawTextW(expected.dc(), caption.c_str(), static_cast<int>(caption.size()), &client,
+              DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    SelectObject(expected.dc(), previous);
+    GdiFlush();
+
+    EXPECT_TRUE(drawn.SamePixelsAs(expected));
   }
 }
 
