@@ -1,7 +1,9 @@
 // The program's start-up and end around a stand-in engine that records what
 // the web view asks of it. The window closes as soon as the event loop runs;
 // then the engine's calls are written, one a line, to "<this program's
-// path>.<process id>.calls" for the test that started this probe.
+// path>.<process id>.calls" for the test that started this probe, and the
+// command line and environment the probe was started with to
+// "<...>.inputs".
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "app/lifecycle.h"
 #include "app/program.h"
 #include "fake_engine.h"
+#include "process_inputs.h"
 
 namespace {
 
@@ -24,9 +27,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::wstring out =
-      std::wstring(path) + L"." + std::to_wstring(GetCurrentProcessId()) + L".calls";
-  FILE* file = _wfopen(out.c_str(), L"wb");
+  const std::wstring records = std::wstring(path) + L"." + std::to_wstring(GetCurrentProcessId());
+  if (!plimsett::test::WriteInputs(records + L".inputs", plimsett::test::InputsOfThisProcess())) {
+    return 2;
+  }
+  FILE* file = _wfopen((records + L".calls").c_str(), L"wb");
   if (file == nullptr) return 2;
   for (const std::string& call : engine.BrowserCalls()) std::fprintf(file, "%s\n", call.c_str());
   std::fclose(file);

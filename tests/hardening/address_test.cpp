@@ -19,19 +19,22 @@ namespace {
 
 const std::wstring kProbe = WindowsPathOf(PLIMSETT_ADDRESS_PROBE);
 
-// What the stand-in engine was asked during one run of the probe.
-std::vector<std::string> EngineCallsOfARun(const std::wstring& arguments) {
+// What the stand-in engine was asked during one run of the probe, and what
+// the probe was started with.
+RunOf<std::vector<std::string>> EngineCallsOfARun(const std::wstring& arguments) {
   ChildProcess probe(kProbe, arguments);
-  if (!probe.started()) return {"not started"};
-  if (probe.WaitForExit() != 0u) return {"exit code not 0"};
-  const std::wstring record = kProbe + L"." + std::to_wstring(probe.id()) + L".calls";
-  std::vector<std::string> calls;
+  if (!probe.started()) return {{"not started"}, {}};
+  if (probe.WaitForExit() != 0u) return {{"exit code not 0"}, {}};
+  const std::wstring records = kProbe + L"." + std::to_wstring(probe.id());
+  RunOf<std::vector<std::string>> run;
   {
-    std::ifstream file(record.c_str());
-    for (std::string line; std::getline(file, line);) calls.push_back(line);
+    std::ifstream file((records + L".calls").c_str());
+    for (std::string line; std::getline(file, line);) run.outcome.push_back(line);
   }
-  DeleteFileW(record.c_str());
-  return calls;
+  run.inputs = ReadInputs(records + L".inputs");
+  DeleteFileW((records + L".calls").c_str());
+  DeleteFileW((records + L".inputs").c_str());
+  return run;
 }
 
 TEST(WebViewAddress, IsTheProgramsOwnHoweverItIsStarted) {

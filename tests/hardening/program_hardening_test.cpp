@@ -83,15 +83,16 @@ TEST(StartFromDownloads, StartsWithItsWebViewAndLoadsNoDllBesideIt) {
   EXPECT_EQ(program.WaitForExit(), 0u);
 }
 
-// The window tree of a run of the program, just after start-up.
-std::vector<std::wstring> WindowTreeOfARun(const std::wstring& arguments) {
+// The window tree of a run of the program, just after start-up, and what
+// the process was started with.
+RunOf<std::vector<std::wstring>> WindowTreeOfARun(const std::wstring& arguments) {
   ChildProcess program(kProgram, arguments);
   HWND window = program.WaitForWindow(nullptr, kCaption);
-  if (window == nullptr) return {L"no window"};
-  std::vector<std::wstring> tree = DescribeWindowTree(window);
+  if (window == nullptr) return {{L"no window"}, {}};
+  RunOf<std::vector<std::wstring>> run{DescribeWindowTree(window), InputsOf(program.handle())};
   PostMessageW(window, WM_CLOSE, 0, 0);
-  if (program.WaitForExit() != 0u) tree.push_back(L"exit code not 0");
-  return tree;
+  if (program.WaitForExit() != 0u) run.outcome.push_back(L"exit code not 0");
+  return run;
 }
 
 TEST(Configuration, ArgumentsAndEnvironmentChangeNothing) {
