@@ -27,12 +27,13 @@ build: deps
 # One ctest over every build, so the run ends with one summary.
 test: build
 	@for p in $(PRESETS); do printf 'subdirs("%s")\n' $$p; done >build/CTestTestfile.cmake
-	cd build && ctest --output-on-failure -j$(JOBS) --timeout 600
+	@cd build && ctest --output-on-failure -j$(JOBS) --timeout 600; status=$$?; \
+	  if [ -f windows-x86/wine/skipped ]; then \
+	    echo "The x86 release's tests were skipped: $$(cat windows-x86/wine/skipped)"; \
+	  fi; exit $$status
 
 run: deps
-	@cmake --preset windows-x64 >/dev/null
-	@cmake --build --preset windows-x64 -j$(JOBS) --target plimsett
-	@scripts/run.sh build/windows-x64
+	@JOBS=$(JOBS) scripts/run.sh
 
 fuzz: deps
 	@cmake --preset fuzz >build-fuzz.log 2>&1 || { cat build-fuzz.log; exit 1; }; rm -f build-fuzz.log

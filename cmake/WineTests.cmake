@@ -1,28 +1,43 @@
 # Windows test programs under Wine.
 #
-# The fixture "wine" starts a session for the whole ctest run (its own Xvfb
-# display, its own WINEPREFIX in the build folder, a zh_CN locale so the
-# ANSI code page is 936, and a persistent wineserver) and stops it again.
+# Each Windows build has a Wine session of its own for the whole ctest run
+# (its own Xvfb display, its own WINEPREFIX in the build folder, a zh_CN
+# locale so the ANSI code page is 936, and a persistent wineserver), started
+# and stopped by the fixture "<build>.wine". So the x86_64 and x86 builds'
+# tests can run side by side, each on its own display.
+#
+# Test names begin with the build's name (windows-x64, windows-x86), so a
+# failure says which build broke. Where the machine runs no 32-bit programs,
+# the x86 session and every test in it are reported as skipped, with the
+# reason in their output.
 set(PLIMSETT_WINE_SESSION_SCRIPT "${CMAKE_SOURCE_DIR}/tests/wine/wine-session.sh")
+set(PLIMSETT_WINE_FIXTURE "${PLIMSETT_BUILD_NAME}.wine")
+set(PLIMSETT_SKIPPED 77)
 
-add_test(NAME wine.session.start
-         COMMAND "${PLIMSETT_WINE_SESSION_SCRIPT}" start "${PLIMSETT_WINE_SESSION}" "${PLIMSETT_WINE64}")
-set_tests_properties(wine.session.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
-add_test(NAME wine.session.stop
+add_test(NAME ${PLIMSETT_BUILD_NAME}.session.start
+         COMMAND "${PLIMSETT_WINE_SESSION_SCRIPT}" start "${PLIMSETT_WINE_SESSION}" "${PLIMSETT_WINE}")
+set_tests_properties(${PLIMSETT_BUILD_NAME}.session.start PROPERTIES
+  FIXTURES_SETUP ${PLIMSETT_WINE_FIXTURE} TIMEOUT 600 SKIP_RETURN_CODE ${PLIMSETT_SKIPPED})
+add_test(NAME ${PLIMSETT_BUILD_NAME}.session.stop
          COMMAND "${PLIMSETT_WINE_SESSION_SCRIPT}" stop "${PLIMSETT_WINE_SESSION}")
-set_tests_properties(wine.session.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)
+set_tests_properties(${PLIMSETT_BUILD_NAME}.session.stop PROPERTIES
+  FIXTURES_CLEANUP ${PLIMSETT_WINE_FIXTURE} TIMEOUT 120)
 
 # add_wine_test(<name> <target> [DESKTOP] [TIMEOUT <s>] [ARGS <arg>...])
-# DESKTOP marks a test that needs the display to itself (focus, activation,
-# real input): such tests never run at the same time as each other.
+# Registers the test "<build>.<name>". DESKTOP marks a test that needs the
+# display to itself (focus, activation, real input): such tests of one build
+# never run at the same time as each other.
 function(add_wine_test name target)
   cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 180)
   endif()
-  add_test(NAME ${name} COMMAND ${target} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${ARG_TIMEOUT})
+  set(test ${PLIMSETT_BUILD_NAME}.${name})
+  add_test(NAME ${test} COMMAND ${target} ${ARG_ARGS})
+  set_tests_properties(${test} PROPERTIES
+    FIXTURES_REQUIRED ${PLIMSETT_WINE_FIXTURE} TIMEOUT ${ARG_TIMEOUT}
+    SKIP_RETURN_CODE ${PLIMSETT_SKIPPED})
   if(ARG_DESKTOP)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK ${PLIMSETT_BUILD_NAME}.desktop)
   endif()
 endfunction()

@@ -1,30 +1,42 @@
 #!/bin/bash
-# Starts the x86_64 program under Wine in code page 936 (a zh_CN locale):
-#   scripts/run.sh BUILD_DIR
+# Builds the program and starts it under Wine in code page 936 (a zh_CN
+# locale): the x86 release where this machine runs 32-bit programs, the
+# x86_64 build otherwise. It says which one it started.
+#   scripts/run.sh
 # On the current X display it runs until the program is closed. Without a
 # display it runs on a private 1024x768 Xvfb display inside Wine's virtual
 # desktop, which draws the caption bar, saves a screenshot of the window to
-# BUILD_DIR/screenshot.png, prints its path and closes the program again.
-# The Wine session (prefix, locale, wineserver) lives in BUILD_DIR/run.
+# build/<build>/screenshot.png, prints its path and closes the program again.
+# The Wine session (prefix, locale, wineserver) lives in build/<build>/run.
 set -u
-build=${1:?usage: run.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-session_script=$here/../tests/wine/wine-session.sh
+cd "$(dirname "$0")/.."
+session_script=tests/wine/wine-session.sh
+caption="Plimsett - Orvandy"
+
+if reason=$(tests/wine/ia32-probe.sh build/ia32-probe); then
+  preset=windows-x86
+  wine=/usr/lib/wine/wine
+  what="the x86 release"
+else
+  preset=windows-x64
+  wine=/usr/lib/wine/wine64
+  what="the x86_64 build ($reason)"
+fi
+[ -x "$wine" ] || wine=$(command -v "$(basename "$wine")" || command -v wine)
+
+cmake --preset $preset >/dev/null || exit 1
+cmake --build --preset $preset -j"${JOBS:-2}" --target plimsett || exit 1
+build=$(pwd)/build/$preset
 session=$build/run
 program=$build/app/plimsett.exe
-caption="Plimsett - Orvandy"
 screenshot=$build/screenshot.png
-
-[ -f "$program" ] || { echo "run.sh: no $program; build the target plimsett first" >&2; exit 1; }
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64=$(command -v wine64 || command -v wine)
+echo "starting $what: build/$preset/app/plimsett.exe"
 
 stop_session() { "$session_script" stop "$session" >/dev/null 2>&1; }
 
 start_session() {
   mkdir -p "$session"
-  if ! "$session_script" start "$session" "$wine64" "$@" >/dev/null 2>"$session/start.log"; then
+  if ! "$session_script" start "$session" "$wine" "$@" >/dev/null 2>"$session/start.log"; then
     cat "$session/start.log" >&2
     exit 1
   fi
@@ -35,7 +47,7 @@ start_session() {
 
 if [ -n "${DISPLAY:-}" ]; then
   start_session "$DISPLAY"
-  "$PLIMSETT_WINE64" "$program"
+  "$PLIMSETT_WINE" "$program"
   exit $?
 fi
 
@@ -69,7 +81,7 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 mv "$screenshot.new.png" "$screenshot"
-echo "$screenshot"
+echo "screenshot of the window: $screenshot"
 
 # Close it as a person would, with Esc; the session's end takes what is left.
 xdotool windowfocus --sync "$window_id" key Escape 2>/dev/null

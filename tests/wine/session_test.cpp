@@ -1,5 +1,6 @@
 // Checks the Wine session the Windows tests run in: the ANSI code page is
-// the target systems' 936, and top-level windows work on its display.
+// the target systems' 936, top-level windows work on its display, and the
+// caption bar can draw its buttons' glyphs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,26 @@ TEST(WineSession, ScreenIs1024By768AndWindowsShow) {
   ShowWindow(w, SW_SHOWNORMAL);
   EXPECT_TRUE(IsWindowVisible(w));
   EXPECT_TRUE(DestroyWindow(w));
+}
+
+// The caption buttons' glyphs are characters of the Marlett font ("r" is
+// the close button's cross). Without the font, the system's font matcher
+// hands out another face, and the caption shows the letters.
+TEST(WineSession, CaptionGlyphFontIsThere) {
+  LOGFONTW wanted{};
+  wanted.lfHeight = -13;
+  wanted.lfCharSet = SYMBOL_CHARSET;
+  lstrcpyW(wanted.lfFaceName, L"Marlett");
+  HFONT font = CreateFontIndirectW(&wanted);
+  ASSERT_NE(font, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  EXPECT_STREQ(face, L"Marlett");
 }
 
 }  // namespace

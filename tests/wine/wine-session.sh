@@ -1,24 +1,38 @@
 #!/bin/bash
 # Starts or stops the Wine session of a test run.
-#   wine-session.sh start SESSION WINE64 [DISPLAY]
+#   wine-session.sh start SESSION WINE [DISPLAY]
 #   wine-session.sh stop SESSION
+# WINE is the loader that runs the build's programs: wine64 for the x86_64
+# build, the 32-bit loader for the x86 one. The prefix is a 64-bit one in
+# both cases (32-bit programs run in it through WoW64) and is set up with
+# the wine64 beside WINE.
 # With DISPLAY the session uses that X display instead of a private Xvfb,
 # and windows stay managed by its window manager.
 # SESSION is a folder of the build; everything the session makes stays in it.
 # Only what this script started is stopped: its own Xvfb (by pid) and the
 # wineserver of its own prefix.
+#
+# A 32-bit loader needs a kernel that runs 32-bit programs. Where it does
+# not, start writes the reason to SESSION/skipped, leaves Wine alone and
+# exits with 77; wine-exec.sh then skips every program of the session.
 set -u
 action=$1
 session=$2
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$session"
 session=$(cd "$session" && pwd)
+readonly kSkipped=77
 
 write_env() {
-  local wine64=$1 display=$2
-  local wineserver
-  wineserver=$(dirname "$wine64")/wineserver
+  local wine=$1 display=$2
+  local dir wine64 wineserver
+  dir=$(dirname "$wine")
+  wine64=$dir/wine64
+  [ -x "$wine64" ] || wine64=$(command -v wine64 || echo "$wine")
+  wineserver=$dir/wineserver
   [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
   cat >"$session/session.env.new" <<ENV
+export PLIMSETT_WINE='$wine'
 export PLIMSETT_WINE64='$wine64'
 export PLIMSETT_WINESERVER='$wineserver'
 export DISPLAY='$display'
@@ -48,10 +62,25 @@ stop_session() {
   rm -f "$session/session.env"
 }
 
+# Is WINE a 32-bit program, and can this machine run one? Asked of a real
+# 32-bit program, not of the kernel's configuration.
+check_32_bit() {
+  local wine=$1 reason
+  # An ELF file's fifth byte is its class: 1 for 32-bit programs.
+  [ "$(od -An -tx1 -N5 "$wine" 2>/dev/null | tr -d ' ')" = 7f454c4601 ] || return 0
+  if ! reason=$("$here/ia32-probe.sh" "$session/ia32-probe"); then
+    echo "$reason" >"$session/skipped"
+    echo "skipped: $reason"
+    exit $kSkipped
+  fi
+}
+
 case $action in
 start)
-  wine64=$3
+  wine=$3
   stop_session  # a session left over by an interrupted run
+  rm -f "$session/skipped"
+  check_32_bit "$wine"
 
   if [ ! -d "$session/locale/zh_CN.UTF-8" ]; then
     mkdir -p "$session/locale"
@@ -61,7 +90,7 @@ start)
 
   own_display=${4:-}
   if [ -n "$own_display" ]; then
-    write_env "$wine64" "$own_display"
+    write_env "$wine" "$own_display"
   else
     rm -f "$session/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
@@ -72,7 +101,7 @@ start)
       sleep 0.1
     done
     [ -s "$session/display" ] || { echo "Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
-    write_env "$wine64" ":$(head -n1 "$session/display")"
+    write_env "$wine" ":$(head -n1 "$session/display")"
   fi
   . "$session/session.env"
 
@@ -80,21 +109,31 @@ start)
   # persistent one and change settings through it.
   # Every process left running must let go of ctest's output pipe, or
   # ctest waits for it to close.
-  "$wine64" wineboot -i </dev/null >"$session/wineboot.log" 2>&1
+  "$PLIMSETT_WINE64" wineboot -i </dev/null >"$session/wineboot.log" 2>&1
   "$PLIMSETT_WINESERVER" -w </dev/null >/dev/null 2>&1
+  # Windows keeps the caption buttons' glyphs in its Marlett font. Debian's
+  # Wine does not offer the copy in its data folder to programs, so the
+  # caption bar would show the glyphs' letters ("r" for the close button's
+  # cross); installed in the prefix's font folder, it is found as on Windows.
+  fonts=$WINEPREFIX/drive_c/windows/Fonts
+  for font in marlett.ttf; do
+    if [ ! -f "$fonts/$font" ] && [ -f "/usr/share/wine/fonts/$font" ]; then
+      cp "/usr/share/wine/fonts/$font" "$fonts/$font"
+    fi
+  done
   "$PLIMSETT_WINESERVER" -p </dev/null >/dev/null 2>&1
   # No window manager under Xvfb: unmanaged windows hide and close at once.
   # A display of the user's own has one; its prefix may have been used
   # without one before.
   if [ -z "$own_display" ]; then
-    "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    "$PLIMSETT_WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
   else
-    "$wine64" reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1
+    "$PLIMSETT_WINE64" reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1
   fi
-  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  "$PLIMSETT_WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
   # The browser engine's add-on installer (a dialog of appwiz.cpl, started by
   # mshtml when no HTML engine is found) must never block a test.
-  "$wine64" reg add 'HKCU\Software\Wine\DllOverrides' /v appwiz.cpl /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
+  "$PLIMSETT_WINE64" reg add 'HKCU\Software\Wine\DllOverrides' /v appwiz.cpl /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
   echo "wine session ready on display $DISPLAY"
   ;;
 stop)
@@ -102,7 +141,7 @@ stop)
   echo "wine session stopped"
   ;;
 *)
-  echo "usage: $0 start SESSION WINE64 | stop SESSION" >&2
+  echo "usage: $0 start SESSION WINE [DISPLAY] | stop SESSION" >&2
   exit 2
   ;;
 esac
