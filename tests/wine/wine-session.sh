@@ -68,7 +68,9 @@ check_32_bit() {
   local wine=$1 reason
   # An ELF file's fifth byte is its class: 1 for 32-bit programs.
   [ "$(od -An -tx1 -N5 "$wine" 2>/dev/null | tr -d ' ')" = 7f454c4601 ] || return 0
-  if ! reason=$("$here/ia32-probe.sh" "$session/ia32-probe"); then
+  # PLIMSETT_PRETEND_NO_32_BIT lets a test see this path on a machine that
+  # runs 32-bit programs.
+  if ! reason=$("$here/ia32-probe.sh" ${PLIMSETT_PRETEND_NO_32_BIT:+--refused} "$session/ia32-probe"); then
     echo "$reason" >"$session/skipped"
     echo "skipped: $reason"
     exit $kSkipped
