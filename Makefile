@@ -1,17 +1,19 @@
-# make run   builds the program and starts it under Wine
-# make test  builds every target and runs every test
-# make fuzz  runs every fuzz target for FUZZ_SECONDS each
-# make bench times the conversions against the machine's own limits and
-#            prints the table with the goals, then the command-line tool
-#            against Python and a click on the window under Wine where
-#            they are there (about five minutes)
+# make run     builds the program and starts it under Wine
+# make test    builds every target and runs every test
+# make release builds the release and packs it into dist/: the zip a
+#              Windows user downloads and SHA256SUMS
+# make fuzz    runs every fuzz target for FUZZ_SECONDS each
+# make bench   times the conversions against the machine's own limits and
+#              prints the table with the goals, then the command-line tool
+#              against Python and a click on the window under Wine where
+#              they are there (about five minutes)
 # Each installs what is missing first (Debian packages).
 
 PRESETS := native windows-x64 windows-x86 fuzz
 JOBS ?= 2
 FUZZ_SECONDS ?= 180
 
-.PHONY: all deps build run test fuzz bench clean
+.PHONY: all deps build run test release fuzz bench clean
 
 all: build
 
@@ -35,6 +37,9 @@ test: build
 run: deps
 	@JOBS=$(JOBS) scripts/run.sh
 
+release: deps
+	@JOBS=$(JOBS) scripts/release.sh dist
+
 fuzz: deps
 	@cmake --preset fuzz >build-fuzz.log 2>&1 || { cat build-fuzz.log; exit 1; }; rm -f build-fuzz.log
 	@cmake --build --preset fuzz -j$(JOBS)
@@ -48,4 +53,4 @@ bench: deps
 	@JOBS=$(JOBS) bench/window-click.sh
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -4,7 +4,11 @@
 windres's VERSIONINFO statement always writes structure version 0x00010000;
 the record here has structure version 0, so it is put together by hand.
 
-Usage: make_version_resource.py VERSION OUTPUT   (VERSION as in 1.0.0.0)
+Usage: make_version_resource.py NUMBERS VERSION OUTPUT
+
+NUMBERS (four numbers, as in 1.0.0.0) fill the fixed part that the system
+reads; VERSION, the program's own, fills the FileVersion and ProductVersion
+strings.
 """
 import struct
 import sys
@@ -55,8 +59,8 @@ def version_numbers(version):
     return parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]
 
 
-def record(version):
-    ms, ls = version_numbers(version)
+def record(numbers, version):
+    ms, ls = version_numbers(numbers)
     fixed = struct.pack(
         "<13I",
         0xFEEF04BD,  # signature
@@ -75,9 +79,9 @@ def record(version):
 
 
 def main():
-    version, output = sys.argv[1:]
+    numbers, version, output = sys.argv[1:]
     with open(output, "wb") as f:
-        f.write(record(version))
+        f.write(record(numbers, version))
 
 
 if __name__ == "__main__":

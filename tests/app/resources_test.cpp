@@ -126,8 +126,9 @@ TEST_F(VersionRecordTest, FixedPartHoldsTheGivenFields) {
 }
 
 TEST_F(VersionRecordTest, StringTableAndTranslation) {
-  EXPECT_EQ(String(L"FileVersion"), L"1.0.0.0");
-  EXPECT_EQ(String(L"ProductVersion"), L"1.0.0.0");
+  // The program's own version; the fixed part keeps 1.0.0.0 whatever it is.
+  EXPECT_EQ(String(L"FileVersion"), L"" PLIMSETT_VERSION);
+  EXPECT_EQ(String(L"ProductVersion"), L"" PLIMSETT_VERSION);
   for (const wchar_t* key : {L"FileDescription", L"ProductName", L"LegalCopyright", L"Comments"}) {
     const std::wstring value = String(key);
     EXPECT_NE(value, L"(missing)") << testing::PrintToString(std::wstring(key));

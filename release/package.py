@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Packs the release: the zip a Windows user downloads, and SHA256SUMS.
+
+Usage: package.py BUILD VERSION EPOCH OUT
+  BUILD    the x86 build folder (its app/plimsett.exe and cli/bytesettext.exe)
+  VERSION  the program's version, for the zip's name and README.txt
+  EPOCH    the time written into the zip (SOURCE_DATE_EPOCH: the commit's)
+  OUT      the folder to write plimsett-VERSION-windows-x86.zip and
+           SHA256SUMS into
+
+Nothing in the output depends on the machine, the folders, the clock, the
+user or the locale: the entries come in a fixed order, with fixed times and
+attributes, the texts are made here from the sources with Windows line ends,
+and the compression is zlib's at a fixed level.
+"""
+import hashlib
+import os
+import sys
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+# Made on MS-DOS/Windows (0): no Unix permission bits ride along.
+CREATED_ON_WINDOWS = 0
+ARCHIVE_ATTRIBUTE = 0x20
+EARLIEST_ZIP_TIME = (1980, 1, 1, 0, 0, 0)
+
+
+def windows_text(text, byte_order_mark=False):
+    """CR LF line ends, UTF-8; with a byte-order mark Notepad takes it for
+    UTF-8 on every Windows, also where the ANSI code page is 936."""
+    text = text.replace("\r\n", "\n").replace("\n", "\r\n")
+    return (b"\xef\xbb\xbf" if byte_order_mark else b"") + text.encode("utf-8")
+
+
+def zip_time(epoch):
+    # In UTC: the zip has no time zone, and the machine's must not count.
+    stamp = time.gmtime(epoch)[:6]
+    return max(stamp, EARLIEST_ZIP_TIME)
+
+
+def entries(build, version):
+    """(name in the zip, content) in the zip's order."""
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    with open(os.path.join(HERE, "README.txt"), encoding="utf-8") as f:
+        readme = f.read().replace("@VERSION@", version)
+    with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
+        licence = f.read()
+    return [
+        ("plimsett.exe", read(os.path.join(build, "app", "plimsett.exe"))),
+        ("bytesettext.exe", read(os.path.join(build, "cli", "bytesettext.exe"))),
+        ("README.txt", windows_text(readme, byte_order_mark=True)),
+        ("LICENSE.txt", windows_text(licence)),
+    ]
+
+
+def write_zip(path, files, epoch):
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, content in files:
+            info = zipfile.ZipInfo(name, date_time=zip_time(epoch))
+            info.create_system = CREATED_ON_WINDOWS
+            info.external_attr = ARCHIVE_ATTRIBUTE
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, content, compresslevel=9)
+
+
+def sha256(content):
+    return hashlib.sha256(content).hexdigest()
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    build, version, epoch, out = sys.argv[1:]
+    files = entries(build, version)
+    os.makedirs(out, exist_ok=True)
+    zip_name = f"plimsett-{version}-windows-x86.zip"
+    zip_path = os.path.join(out, zip_name)
+    write_zip(zip_path + ".new", files, int(epoch))
+    os.replace(zip_path + ".new", zip_path)
+    with open(zip_path, "rb") as f:
+        sums = [(sha256(f.read()), zip_name)]
+    sums += [(sha256(content), name) for name, content in files]
+    # The format sha256sum -c reads: hash, two blanks, name.
+    with open(os.path.join(out, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
+        f.writelines(f"{digest}  {name}\n" for digest, name in sums)
+    print(zip_path)
+
+
+if __name__ == "__main__":
+    main()
