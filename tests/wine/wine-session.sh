@@ -107,12 +107,20 @@ start)
   fi
   . "$session/session.env"
 
+  # A prefix made before Wine's 32-bit side was installed does not start
+  # programs any more once it is: make such a prefix again.
+  marker=$WINEPREFIX/.plimsett-with-wine32
+  if [ -x "$(dirname "$PLIMSETT_WINE64")/wine" ] && [ -d "$WINEPREFIX" ] && [ ! -f "$marker" ]; then
+    rm -rf "$WINEPREFIX"
+  fi
+
   # Order matters: set the prefix up, let that server end, then start the
   # persistent one and change settings through it.
   # Every process left running must let go of ctest's output pipe, or
   # ctest waits for it to close.
   "$PLIMSETT_WINE64" wineboot -i </dev/null >"$session/wineboot.log" 2>&1
   "$PLIMSETT_WINESERVER" -w </dev/null >/dev/null 2>&1
+  [ -x "$(dirname "$PLIMSETT_WINE64")/wine" ] && touch "$marker"
   # Windows keeps the caption buttons' glyphs in its Marlett font. Debian's
   # Wine does not offer the copy in its data folder to programs, so the
   # caption bar would show the glyphs' letters ("r" for the close button's
