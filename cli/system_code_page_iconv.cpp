@@ -219,18 +219,6 @@ SystemCodePage::~SystemCodePage() = default;
 
 namespace {
 
-// How many bytes from `p` on are ASCII, counted eight at a time (so up to
-// seven short of the truth).
-std::size_t AsciiWords(const unsigned char* p, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
-  }
-  return i;
-}
-
 // Converts `in` character by character with `step(p, o)`, which writes the
 // character at `p` to `o`, moves `o` on and returns the character's length,
 // or 0 to refuse it. Runs of ASCII are copied as they are where the code
@@ -242,12 +230,15 @@ Converted Translate(bool asciiAsItIs, std::string_view in, char* out, Step step)
   char* o = out;
   std::size_t i = 0;
   while (i < size) {
-    if (asciiAsItIs) {
-      const std::size_t ascii = AsciiWords(p + i, size - i);
-      std::memcpy(o, p + i, ascii);
-      o += ascii;
-      i += ascii;
-      if (i == size) break;
+    if (asciiAsItIs && p[i] < 0x80) {
+      if (i + 8 <= size && EightAscii(p + i)) {
+        std::memcpy(o, p + i, 8);
+        o += 8;
+        i += 8;
+      } else {
+        *o++ = static_cast<char>(p[i++]);
+      }
+      continue;
     }
     const std::size_t length = step(p + i, o);
     if (length == 0) return {0, i};

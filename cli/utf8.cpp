@@ -1,5 +1,6 @@
 #include "cli/utf8.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -30,11 +31,11 @@ constexpr Lead LeadOf(std::uint8_t byte) {
   return {0, 0, 0};
 }
 
-bool EightAscii(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word & 0x8080808080808080u) == 0;
-}
+constexpr std::array<Lead, 256> kLeads = [] {
+  std::array<Lead, 256> leads{};
+  for (unsigned byte = 0; byte < 256; ++byte) leads[byte] = LeadOf(static_cast<std::uint8_t>(byte));
+  return leads;
+}();
 
 }  // namespace
 
@@ -43,25 +44,30 @@ Utf8Scan ScanUtf8(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    while (i + 8 <= n && EightAscii(p + i)) i += 8;
-    if (i == n) break;
-    const Lead lead = LeadOf(p[i]);
-    if (lead.length == 1) {
-      ++i;
+    if (p[i] < 0x80) {
+      i += i + 8 <= n && EightAscii(p + i) ? 8 : 1;
       continue;
     }
+    const Lead lead = kLeads[p[i]];
     if (lead.length == 0) return {i, Utf8Scan::Stop::kInvalid, 1};
-    for (std::size_t k = 1; k < lead.length; ++k) {
-      if (i + k == n) return {i, Utf8Scan::Stop::kIncomplete, n - i};
+    const auto fits = [&](std::size_t k) {
       const std::uint8_t low = k == 1 ? lead.secondLow : 0x80;
       const std::uint8_t high = k == 1 ? lead.secondHigh : 0xBF;
-      if (p[i + k] < low || p[i + k] > high) return {i, Utf8Scan::Stop::kInvalid, k};
+      return static_cast<std::uint8_t>(p[i + k] - low) <= high - low;
+    };
+    if (i + lead.length > n) {
+      // Cut off by the end: incomplete, if right as far as it goes.
+      for (std::size_t k = 1; i + k < n; ++k) {
+        if (!fits(k)) return {i, Utf8Scan::Stop::kInvalid, k};
+      }
+      return {i, Utf8Scan::Stop::kIncomplete, n - i};
     }
+    if (!fits(1)) return {i, Utf8Scan::Stop::kInvalid, 1};
+    if (lead.length > 2 && !fits(2)) return {i, Utf8Scan::Stop::kInvalid, 2};
+    if (lead.length > 3 && !fits(3)) return {i, Utf8Scan::Stop::kInvalid, 3};
     i += lead.length;
   }
   return {n, Utf8Scan::Stop::kEnd, 0};
 }
-
-std::size_t Utf8Length(unsigned char first) { return LeadOf(first).length; }
 
 }  // namespace plimsett::cli

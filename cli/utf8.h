@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace plimsett::cli {
@@ -24,9 +25,17 @@ struct Utf8Scan {
 
 Utf8Scan ScanUtf8(std::string_view text);
 
-// The number of bytes of the sequence that `first` begins (0 for a byte
-// that begins none).
-std::size_t Utf8Length(unsigned char first);
+// Whether the eight bytes from `p` on are all ASCII.
+inline bool EightAscii(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
+}
+
+// The number of bytes of the well-formed sequence that `first` begins.
+inline std::size_t Utf8Length(unsigned char first) {
+  return first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+}
 
 // The character that `p` points at, the start of a complete, well-formed
 // sequence of `length` bytes (as Utf8Length gives).
