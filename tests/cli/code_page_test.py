@@ -200,5 +200,6 @@ class CodePageTest(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    PROGRAM = sys.argv[1:]
+    # The runs have working directories of their own.
+    PROGRAM = [os.path.abspath(word) if os.path.exists(word) else word for word in sys.argv[1:]]
     unittest.main(argv=sys.argv[:1], verbosity=2)
