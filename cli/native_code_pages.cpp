@@ -17,9 +17,10 @@ constexpr std::array<ByteRange, 2> kTrails40To7EAndA1ToFE = {{{0x40, 0x7E}, {0xA
 
 // Code page 936 (GBK). glibc maps none of its 2,149 user-defined codes;
 // Windows maps them to U+E000 to U+E864: first the three user-defined
-// areas (rows AA-AF and F8-FE of the GB 2312 layout, then A140-A7A0), and
-// then, from U+E766 on, the codes left unassigned inside the GB 2312 rows
-// and at D7FA-D7FE and FE50-FEA0, in the order of their codes.
+// areas (rows AA-AF and F8-FE with second bytes A1-FE, then rows A1-A7 with
+// second bytes 40-A0), and then, from U+E766 on, the codes left unassigned
+// among the symbols of rows A2-A9, at D7FA-D7FE and at FE50-FEA0, in the
+// order of their codes.
 constexpr std::array<ByteRange, 4> k936RowA2 = {
     {{0xAB, 0xB0}, {0xE3, 0xE4}, {0xEF, 0xF0}, {0xFD, 0xFE}}};
 constexpr std::array<ByteRange, 1> k936RowA4 = {{{0xF4, 0xFE}}};
