@@ -81,6 +81,7 @@ class Utf8Carry {
   // Hands each stretch of whole, well-formed sequences of `chunk` to
   // `take(stretch, offset)`. Throws Unconvertible of `kind` for a sequence
   // that is not well formed, after handing over what comes before it.
+  // (Defined in code_page.cpp, the only place that uses it.)
   template <typename Take>
   void Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePage, Take take);
   // The input ended: refuses a sequence still carried.
