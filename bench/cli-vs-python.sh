@@ -3,7 +3,9 @@
 #
 # Times bytesettext against Python doing the same conversions on the same
 # 64 MiB of mixed ASCII and double-byte text, checks that both give the
-# same bytes, and prints MB/s and the ratio. Builds nothing.
+# same bytes, and prints MB/s and the ratio. Then the same with
+# --code-page 936 on that text as UTF-8 (encode936, decode936). Builds
+# nothing.
 #
 # BENCH_RUNS (default 3): runs of bytesettext per conversion, the fastest
 # counts; Python runs once. BENCH_MIB (default 64): size of the text.
@@ -43,8 +45,21 @@ with open(sys.argv[1], "wb") as out:
         out.write(block)
 EOF
 
-# Python's encode: the one-liner anyone would write.
-py_encode='import sys; open(sys.argv[2], "w").write(",".join(map(str, open(sys.argv[1], "rb").read())))'
+# The same text in UTF-8. Python's GB18030 reads and writes the text's
+# characters as code page 936 does, D7FA-D7FE included (in the private use
+# area), which its GBK leaves out.
+python3 -c 'import sys; open(sys.argv[2], "wb").write(open(sys.argv[1], "rb").read().decode("gb18030").encode())' \
+  "$work/text" "$work/text.utf8"
+
+# Python's encode: the one-liner anyone would write; with a third
+# argument, of a UTF-8 text in that encoding.
+py_encode='
+import sys
+data = open(sys.argv[1], "rb").read()
+if len(sys.argv) > 3:
+    data = data.decode().encode(sys.argv[3])
+open(sys.argv[2], "w").write(",".join(map(str, data)))
+'
 
 # Python's decode, faithful to the lenient read: pieces cut at commas that
 # begin a character (a byte of 0x80 or more takes the next one with it),
@@ -96,7 +111,10 @@ else:
 words = array.array("I", values)
 if sys.byteorder == "big":
     words.byteswap()
-open(sys.argv[2], "wb").write(words.tobytes().replace(b"\0", b""))
+decoded = words.tobytes().replace(b"\0", b"")
+if len(sys.argv) > 3:
+    decoded = decoded.decode(sys.argv[3]).encode()
+open(sys.argv[2], "wb").write(decoded)
 '
 
 # "seconds peak-KiB" of one run of "$@"; the peak is "-" without GNU time.
@@ -142,21 +160,36 @@ py_decode_time=$(measure python3 -c "$py_decode" "$work/encoded" "$work/decoded.
 same "$work/decoded" "$work/decoded.py" decode
 same "$work/decoded" "$work/text" "the round trip"
 
+cli_encode936=$(fastest "$program" encode --code-page 936 "$work/text.utf8" -o "$work/encoded936")
+py_encode936_time=$(measure python3 -c "$py_encode" "$work/text.utf8" "$work/encoded936.py" gb18030)
+same "$work/encoded936" "$work/encoded936.py" "encode --code-page 936"
+same "$work/encoded936" "$work/encoded" "encode --code-page 936 and encode"
+
+cli_decode936=$(fastest "$program" decode --code-page 936 "$work/encoded" -o "$work/decoded936")
+py_decode936_time=$(measure python3 -c "$py_decode" "$work/encoded" "$work/decoded936.py" gb18030)
+same "$work/decoded936" "$work/decoded936.py" "decode --code-page 936"
+same "$work/decoded936" "$work/text.utf8" "the round trip through code page 936"
+
 text_bytes=$(wc -c <"$work/text")
+utf8_bytes=$(wc -c <"$work/text.utf8")
 encoded_bytes=$(wc -c <"$work/encoded")
 
 # One row: conversion, input bytes, "seconds KiB" of bytesettext, of Python.
 row() {
   echo "$1 $2 $3 $4" | awk '{
     cli = $2 / 1e6 / ($3 > 0 ? $3 : 0.001); py = $2 / 1e6 / ($5 > 0 ? $5 : 0.001)
-    printf "%-7s %9.1f %8.3f %9.0f %9s %8.3f %9.0f %9s %7.1fx\n",
+    printf "%-9s %9.1f %8.3f %9.0f %9s %8.3f %9.0f %9s %7.1fx\n",
            $1, $2 / 1048576, $3, cli, $4, $5, py, $6, cli / py
   }'
 }
 
 printf 'bytesettext %s vs %s; input of encode: %s MiB of mixed text\n' \
   "$("$program" --version | sed 's/.* //')" "$(python3 --version)" "$mib"
-printf '%-7s %9s %8s %9s %9s %8s %9s %9s %8s\n' \
+printf 'encode936, decode936: --code-page 936, the text in UTF-8 (Python: GB18030)\n'
+
+printf '%-9s %9s %8s %9s %9s %8s %9s %9s %8s\n' \
   conv "in MiB" "cli s" "cli MB/s" "cli KiB" "py s" "py MB/s" "py KiB" ratio
 row encode "$text_bytes" "$cli_encode" "$py_encode_time"
 row decode "$encoded_bytes" "$cli_decode" "$py_decode_time"
+row encode936 "$utf8_bytes" "$cli_encode936" "$py_encode936_time"
+row decode936 "$encoded_bytes" "$cli_decode936" "$py_decode936_time"

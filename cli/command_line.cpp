@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/code_page.h"
 #include "cli/failure.h"
 
 namespace plimsett::cli {
@@ -11,8 +12,8 @@ namespace plimsett::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    R"(Usage: bytesettext encode [FILE] [-o OUT]
-       bytesettext decode [FILE] [-o OUT]
+    R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
+       bytesettext decode [FILE] [-o OUT] [--code-page N]
 
 encode  writes the byte-set text of FILE: the decimal value of each of its
         bytes, separated by commas ("abc" gives 97,98,99).
@@ -23,8 +24,9 @@ decode  reads a byte-set text and writes the bytes it stands for, as
         or a piece that is no number gives no byte.
 
 FILE is taken byte for byte as it stands, in whatever code page it was
-saved; no conversion is applied on the way in or out. Without FILE, or
-with "-", standard input is read. The result goes to standard output.
+saved; no conversion is applied on the way in or out unless --code-page
+asks for one. Without FILE, or with "-", standard input is read. The
+result goes to standard output.
 
 Options:
   -o, --output=OUT  write the result to OUT instead. A regular file there
@@ -32,17 +34,33 @@ Options:
                     succeeded; on any failure it keeps what it held. Other
                     files (a device, a named pipe) are written as the
                     result comes.
+      --code-page=N the text is UTF-8 and the bytes are those of code page
+                    N: encode turns FILE from UTF-8 into code page N first
+                    (a UTF-8 byte-order mark at its start is skipped), and
+                    decode writes the bytes it reads as code page N out as
+                    UTF-8. With 936 encode gives the numbers the window
+                    shows on a system whose ANSI code page is 936:
+                      $ printf '中文abc' | bytesettext encode --code-page 936
+                      214,208,206,196,97,98,99
+                    N is one of 874, 932, 936, 949, 950, 1250 to 1258, or
+                    65001 (UTF-8 itself: checked, then passed on as it is).
   -h, --help        show this help and exit
       --version     show the version and exit
 
 A text never holds a zero byte, so encode stops at one with exit status 2
 and names its offset (counted from 0); OUT is then left as it was.
-Standard output cannot be taken back: it may already hold the byte-set
-text of the input up to shortly before the zero byte. Check the exit
-status there, or use -o to get all or nothing.
+With --code-page nothing is guessed either: a character that code page N
+has no form for, bytes that are no character of it, and input to encode
+that is no UTF-8 stop the conversion with exit status 2 and a line that
+names them (as U+XXXX, or the bytes in hexadecimal) and their offset: in
+FILE for encode, among the decoded bytes for decode.
+Standard output cannot be taken back: it may already hold the result up
+to shortly before the place named. Check the exit status there, or use -o
+to get all or nothing.
 
 Exit status: 0 done; 1 a file or stream could not be read or written;
-2 encode met a zero byte; 64 the command line is wrong.
+2 the input holds what cannot be converted (see above); 64 the command
+line is wrong.
 )";
 
 constexpr std::string_view kVersion = "bytesettext (Plimsett) " PLIMSETT_VERSION "\n";
@@ -59,6 +77,19 @@ std::size_t ParseChunkSize(std::string_view text) {
     FailUsage("--chunk-size takes a number of bytes from 1 to " + std::to_string(kMaxChunkSize));
   }
   return size;
+}
+
+unsigned ParseCodePage(std::string_view text) {
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    FailUsage("--code-page takes the number of a code page, such as 936, not '" +
+              std::string(text) + "'");
+  }
+  if (!IsSupportedCodePage(number)) {
+    FailUsage("code page " + std::to_string(number) + " is not supported");
+  }
+  return number;
 }
 
 Action ParseCommand(std::string_view word) {
@@ -122,6 +153,9 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
       outputGiven = true;
       invocation.output = value();
       if (invocation.output.empty()) FailUsage("the output file name is empty");
+    } else if (name == "--code-page") {
+      if (invocation.codePage != 0) FailUsage("only one code page can be given");
+      invocation.codePage = ParseCodePage(value());
     } else if (name == "--chunk-size") {
       // Not in the help: tests use it to put chunk boundaries where they
       // want them.

@@ -20,6 +20,9 @@ struct Invocation {
   std::string input = "-";   // "-" is standard input
   std::string output = "-";  // "-" is standard output
   std::size_t chunkSize = kDefaultChunkSize;
+  // The code page of the bytes, the text outside being UTF-8; 0: none, the
+  // bytes are the text.
+  unsigned codePage = 0;
 };
 
 // `arguments` leaves out the program name. Throws Failure (kExitUsage)

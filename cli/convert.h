@@ -5,6 +5,7 @@
 
 namespace plimsett::cli {
 
+class CodePage;
 class Input;
 class Output;
 
@@ -12,7 +13,13 @@ class Output;
 // the whole input, whatever `chunkSize` is. They throw Failure on a read or
 // write error and, for encode, on a zero byte (no output is written for
 // the chunk that holds it).
-void EncodeStream(Input& input, Output& output, std::size_t chunkSize);
-void DecodeStream(Input& input, Output& output, std::size_t chunkSize);
+//
+// With a `codePage`, the text is UTF-8 outside: encode turns the input into
+// the code page first, decode turns the bytes it reads out into UTF-8.
+// What has no conversion is a Failure too, raised as for a zero byte.
+void EncodeStream(Input& input, Output& output, std::size_t chunkSize,
+                  CodePage* codePage = nullptr);
+void DecodeStream(Input& input, Output& output, std::size_t chunkSize,
+                  CodePage* codePage = nullptr);
 
 }  // namespace plimsett::cli

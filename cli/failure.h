@@ -10,6 +10,7 @@ enum ExitStatus : int {
   kExitDone = 0,
   kExitInputOutput = 1,  // a file or stream could not be read or written
   kExitZeroByte = 2,     // encode met a zero byte, which no text holds
+  kExitRefused = 2,      // --code-page met what has no conversion
   kExitUsage = 64,       // the command line is wrong (as sysexits' EX_USAGE)
 };
 

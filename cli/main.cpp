@@ -2,8 +2,10 @@
 // whole files and for scripts.
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <span>
 
+#include "cli/code_page.h"
 #include "cli/command_line.h"
 #include "cli/convert.h"
 #include "cli/failure.h"
@@ -29,13 +31,18 @@ void Run(const Invocation& invocation) {
     case Action::kDecode:
       break;
   }
+  // A code page this system cannot convert is a usage error, found
+  // before any file is touched.
+  std::optional<CodePage> codePage;
+  if (invocation.codePage != 0) codePage.emplace(invocation.codePage);
+  CodePage* const converter = codePage ? &*codePage : nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input);
   Output output(invocation.output);
   if (invocation.action == Action::kEncode) {
-    EncodeStream(input, output, invocation.chunkSize);
+    EncodeStream(input, output, invocation.chunkSize, converter);
   } else {
-    DecodeStream(input, output, invocation.chunkSize);
+    DecodeStream(input, output, invocation.chunkSize, converter);
   }
   output.Commit();
 }

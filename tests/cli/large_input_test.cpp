@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -54,16 +56,53 @@ Text MixedBlock(std::size_t length) {
 }
 
 Result Stream(const std::string& command, const std::string& block, std::uint64_t repeats,
-              RepeatingPattern& expected) {
+              RepeatingPattern& expected, const std::string& option = {}) {
   std::uint64_t sent = 0;
   Launch launch;
   launch.arguments = {command};
+  if (!option.empty()) launch.arguments.push_back(option);
   launch.source = [&]() -> std::string_view {
     return sent++ < repeats ? block : std::string_view();
   };
   launch.sink = [&](std::string_view piece) { expected.Check(piece); };
   launch.measurePeakMemory = true;
   return RunProgram(launch);
+}
+
+// Streams `block` `repeats` times through `command`: the output must
+// follow `expected` for `count` bytes, in bounded memory.
+void ExpectStreamedInBoundedMemory(const std::string& command, const std::string& block,
+                                   std::uint64_t repeats, RepeatingPattern& expected,
+                                   std::uint64_t count, const std::string& option = {}) {
+  const Result result = Stream(command, block, repeats, expected, option);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(expected.matches());
+  EXPECT_EQ(expected.count(), count);
+  EXPECT_LT(result.peakMemoryKiB, kMemoryBoundKiB);
+  std::printf("peak memory of bytesettext: %ld KiB\n", result.peakMemoryKiB);
+}
+
+// A mixed text in UTF-8 and the same text in code page 936, from a few
+// characters whose bytes there are known.
+struct TwoForms {
+  std::string utf8;
+  std::string cp936;
+};
+
+TwoForms MixedUtf8Block(std::size_t characters) {
+  static const std::pair<const char*, const char*> kCharacters[] = {
+      {"中", "\xD6\xD0"}, {"文", "\xCE\xC4"}, {"，", "\xA3\xAC"}, {"。", "\xA1\xA3"}, {"€", "\x80"},
+      {"a", "a"},         {"Z", "Z"},         {" ", " "},         {"\r\n", "\r\n"},
+  };
+  std::mt19937 rng(936);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kCharacters) - 1);
+  TwoForms block;
+  for (std::size_t i = 0; i < characters; ++i) {
+    const auto& [utf8, cp936] = kCharacters[pick(rng)];
+    block.utf8 += utf8;
+    block.cp936 += cp936;
+  }
+  return block;
 }
 
 TEST(LargeInput, EncodesAGibibyteInBoundedMemory) {
@@ -75,12 +114,7 @@ TEST(LargeInput, EncodesAGibibyteInBoundedMemory) {
   period += EncodeByteSetText(block);
   RepeatingPattern expected(period, 1);
 
-  const Result result = Stream("encode", block, repeats, expected);
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_TRUE(expected.matches());
-  EXPECT_EQ(expected.count(), repeats * period.size() - 1);
-  EXPECT_LT(result.peakMemoryKiB, kMemoryBoundKiB);
-  std::printf("peak memory of bytesettext: %ld KiB\n", result.peakMemoryKiB);
+  ExpectStreamedInBoundedMemory("encode", block, repeats, expected, repeats * period.size() - 1);
 }
 
 TEST(LargeInput, DecodesAGibibyteInBoundedMemory) {
@@ -89,12 +123,30 @@ TEST(LargeInput, DecodesAGibibyteInBoundedMemory) {
   const std::uint64_t repeats = kInputBytes / block.size();
   RepeatingPattern expected(text, 0);
 
-  const Result result = Stream("decode", block, repeats, expected);
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_TRUE(expected.matches());
-  EXPECT_EQ(expected.count(), repeats * text.size());
-  EXPECT_LT(result.peakMemoryKiB, kMemoryBoundKiB);
-  std::printf("peak memory of bytesettext: %ld KiB\n", result.peakMemoryKiB);
+  ExpectStreamedInBoundedMemory("decode", block, repeats, expected, repeats * text.size());
+}
+
+// With --code-page the UTF-8 text goes through code page 936 on its way,
+// in chunks just as well.
+TEST(LargeInput, EncodesAGibibyteOfUtf8InBoundedMemory) {
+  const TwoForms block = MixedUtf8Block(400 * 1024);
+  const std::uint64_t repeats = kInputBytes / block.utf8.size();
+  std::string period = ",";
+  period += EncodeByteSetText(block.cp936);
+  RepeatingPattern expected(period, 1);
+
+  ExpectStreamedInBoundedMemory("encode", block.utf8, repeats, expected,
+                                repeats * period.size() - 1, "--code-page=936");
+}
+
+TEST(LargeInput, DecodesAGibibyteToUtf8InBoundedMemory) {
+  const TwoForms text = MixedUtf8Block(100 * 1024);
+  const std::string block = EncodeByteSetText(text.cp936) + ",";
+  const std::uint64_t repeats = kInputBytes / block.size();
+  RepeatingPattern expected(text.utf8, 0);
+
+  ExpectStreamedInBoundedMemory("decode", block, repeats, expected, repeats * text.utf8.size(),
+                                "--code-page=936");
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+#include "cli/code_page.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "cli/failure.h"
+#include "cli/system_code_page.h"
+#include "cli/utf8.h"
+
+namespace plimsett::cli {
+
+namespace {
+
+// Thai, Japanese, simplified Chinese, Korean, traditional Chinese, then
+// central European, Cyrillic, western, Greek, Turkish, Hebrew, Arabic,
+// Baltic and Vietnamese: every code page Windows uses as a system's ANSI
+// code page.
+constexpr std::array<unsigned, 15> kSupported = {
+    874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, kUtf8CodePage,
+};
+
+constexpr std::array<unsigned char, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
+
+std::string HexBytes(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+    if (!text.empty()) text += ' ';
+    text += digits;
+  }
+  return text;
+}
+
+[[noreturn]] void Refuse(Refusal::Kind kind, unsigned codePage, std::uint64_t offset,
+                         std::string_view bytes) {
+  Refusal refusal;
+  refusal.kind = kind;
+  refusal.codePage = codePage;
+  refusal.offset = offset;
+  refusal.bytes = std::string(bytes);
+  throw Unconvertible(std::move(refusal));
+}
+
+}  // namespace
+
+std::span<const unsigned> SupportedCodePages() { return kSupported; }
+
+bool IsSupportedCodePage(unsigned number) {
+  return std::find(kSupported.begin(), kSupported.end(), number) != kSupported.end();
+}
+
+std::string Refusal::Describe() const {
+  const std::string where = " at offset " + std::to_string(offset);
+  const std::string page = "code page " + std::to_string(codePage);
+  if (kind == Kind::kNoForm) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+    return name + where + " has no form in " + page;
+  }
+  const bool one = bytes.size() == 1;
+  const std::string subject = (one ? "byte " : "bytes ") + HexBytes(bytes) + where;
+  if (kind == Kind::kNotUtf8) return subject + (one ? " is" : " are") + " not UTF-8";
+  return subject + (one ? " is" : " are") + " no character of " + page;
+}
+
+Unconvertible::Unconvertible(Refusal refusal)
+    : refusal_(std::move(refusal)), description_(refusal_.Describe()) {}
+
+CodePage::CodePage(unsigned number) : number_(number) {
+  if (!IsSupportedCodePage(number)) {
+    throw Failure(kExitUsage, "code page " + std::to_string(number) +
+                                  " is not supported (see 'bytesettext --help')");
+  }
+  if (number != kUtf8CodePage) system_ = std::make_unique<SystemCodePage>(number);
+}
+
+CodePage::~CodePage() = default;
+
+template <typename Take>
+void Utf8Carry::Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePage, Take take) {
+  std::uint64_t offset = fed_;  // of chunk[0]
+  fed_ += chunk.size();
+  if (carried_ > 0) {
+    // Complete the carried sequence from the first bytes of the chunk and
+    // hand it over on its own. Four bytes hold any sequence, so the scan
+    // comes back incomplete only when the chunk is shorter than the rest.
+    const std::uint64_t start = offset - carried_;
+    const std::size_t more = std::min(chunk.size(), std::size_t{4} - carried_);
+    std::memcpy(carry_ + carried_, chunk.data(), more);
+    const Utf8Scan scan = ScanUtf8(std::string_view(carry_, carried_ + more));
+    if (scan.valid == 0 && scan.stop == Utf8Scan::Stop::kIncomplete) {
+      carried_ += more;
+      return;
+    }
+    if (scan.valid == 0) Refuse(kind, codePage, start, std::string_view(carry_, scan.length));
+    const std::size_t length = Utf8Length(static_cast<unsigned char>(carry_[0]));
+    take(std::string_view(carry_, length), start);
+    chunk.remove_prefix(length - carried_);
+    offset += length - carried_;
+    carried_ = 0;
+  }
+  const Utf8Scan scan = ScanUtf8(chunk);
+  if (scan.valid > 0) take(chunk.substr(0, scan.valid), offset);
+  const std::string_view rest = chunk.substr(scan.valid);
+  switch (scan.stop) {
+    case Utf8Scan::Stop::kEnd:
+      break;
+    case Utf8Scan::Stop::kIncomplete:
+      std::memcpy(carry_, rest.data(), rest.size());
+      carried_ = rest.size();
+      break;
+    case Utf8Scan::Stop::kInvalid:
+      Refuse(kind, codePage, offset + scan.valid, rest.substr(0, scan.length));
+  }
+}
+
+void Utf8Carry::Finish(Refusal::Kind kind, unsigned codePage) const {
+  if (carried_ > 0) {
+    Refuse(kind, codePage, fed_ - carried_, std::string_view(carry_, carried_));
+  }
+}
+
+std::size_t CodePageEncoder::Encode(std::string_view chunk, char* out) {
+  std::size_t written = 0;
+  carry_.Feed(chunk, Refusal::Kind::kNotUtf8, codePage_.number(),
+              [&](std::string_view stretch, std::uint64_t offset) {
+                written += Take(stretch, offset, out + written);
+              });
+  return written;
+}
+
+std::size_t CodePageEncoder::Take(std::string_view stretch, std::uint64_t offset, char* out) {
+  if (offset == 0 && stretch.starts_with(std::string_view(
+                         reinterpret_cast<const char*>(kByteOrderMark.data()), 3))) {
+    stretch.remove_prefix(3);
+    offset = 3;
+  }
+  if (!codePage_.system_) {
+    std::memcpy(out, stretch.data(), stretch.size());
+    return stretch.size();
+  }
+  const Converted converted = codePage_.system_->FromUtf8(stretch, out);
+  if (converted.refusedAt == kNothingRefused) return converted.written;
+  Refusal refusal;
+  refusal.kind = Refusal::Kind::kNoForm;
+  refusal.codePage = codePage_.number();
+  refusal.offset = offset + converted.refusedAt;
+  refusal.character = FirstCharacter(stretch.substr(converted.refusedAt));
+  throw Unconvertible(std::move(refusal));
+}
+
+void CodePageEncoder::Finish() const { carry_.Finish(Refusal::Kind::kNotUtf8, codePage_.number()); }
+
+std::size_t CodePageDecoder::Decode(std::string_view chunk, char* out) {
+  std::size_t written = 0;
+  if (!codePage_.system_) {
+    // UTF-8 is only checked: it passes as it is.
+    carry_.Feed(chunk, Refusal::Kind::kNoCharacter, kUtf8CodePage,
+                [&](std::string_view stretch, std::uint64_t) {
+                  std::memcpy(out + written, stretch.data(), stretch.size());
+                  written += stretch.size();
+                });
+    return written;
+  }
+  const SystemCodePage& system = *codePage_.system_;
+  std::uint64_t offset = fed_;
+  fed_ += chunk.size();
+  if (haveLead_ && !chunk.empty()) {
+    const char unit[2] = {lead_, chunk[0]};
+    written += Take(std::string_view(unit, 2), offset - 1, out);
+    haveLead_ = false;
+    chunk.remove_prefix(1);
+    ++offset;
+  }
+  // A byte that is no lead byte ends a character, and from there on every
+  // lead byte takes the byte after it. So after the last such byte an odd
+  // run of lead bytes leaves the last one waiting for its second byte.
+  std::size_t leads = 0;
+  while (leads < chunk.size() &&
+         system.IsLeadByte(static_cast<unsigned char>(chunk[chunk.size() - 1 - leads]))) {
+    ++leads;
+  }
+  if (leads % 2 == 1) {
+    haveLead_ = true;
+    lead_ = chunk.back();
+    chunk.remove_suffix(1);
+  }
+  if (!chunk.empty()) written += Take(chunk, offset, out + written);
+  return written;
+}
+
+std::size_t CodePageDecoder::Take(std::string_view whole, std::uint64_t offset, char* out) {
+  SystemCodePage& system = *codePage_.system_;
+  const Converted converted = system.ToUtf8(whole, out);
+  if (converted.refusedAt == kNothingRefused) return converted.written;
+  const std::size_t at = converted.refusedAt;
+  const std::size_t length = system.IsLeadByte(static_cast<unsigned char>(whole[at])) ? 2 : 1;
+  Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), offset + at, whole.substr(at, length));
+}
+
+void CodePageDecoder::Finish() const {
+  if (!codePage_.system_) return carry_.Finish(Refusal::Kind::kNoCharacter, kUtf8CodePage);
+  if (haveLead_) {
+    Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), fed_ - 1, std::string_view(&lead_, 1));
+  }
+}
+
+}  // namespace plimsett::cli

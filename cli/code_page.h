@@ -1,0 +1,138 @@
+// --code-page: the text outside is UTF-8, the bytes of the byte-set text
+// are those of a Windows code page. CodePageEncoder turns UTF-8 into the
+// code page's bytes, CodePageDecoder turns the code page's bytes into
+// UTF-8, both chunk by chunk: a character cut by a chunk boundary is
+// carried over and converts exactly as if whole. Nothing is guessed: what
+// has no conversion stops it with an Unconvertible that says what and where.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace plimsett::cli {
+
+class SystemCodePage;
+
+inline constexpr unsigned kUtf8CodePage = 65001;
+
+// The code pages --code-page takes: the ANSI code pages of Windows, whose
+// conversions both builds give alike, and 65001 (UTF-8), which needs no
+// system at all.
+std::span<const unsigned> SupportedCodePages();
+bool IsSupportedCodePage(unsigned number);
+
+// What stopped a conversion, and where.
+struct Refusal {
+  enum class Kind {
+    kNotUtf8,      // bytes that are no UTF-8 (the input of encode)
+    kNoForm,       // a character the code page has no bytes for
+    kNoCharacter,  // bytes that are no character of the code page
+  };
+  Kind kind = Kind::kNoCharacter;
+  unsigned codePage = 0;
+  std::uint64_t offset = 0;  // of its first byte, counted from the first byte fed
+  std::string bytes;         // kNotUtf8 and kNoCharacter
+  char32_t character = 0;    // kNoForm
+
+  // One phrase such as "U+20AC at offset 5 has no form in code page 1251"
+  // or "byte D6 at offset 2 is no character of code page 936".
+  std::string Describe() const;
+};
+
+class Unconvertible : public std::exception {
+ public:
+  explicit Unconvertible(Refusal refusal);
+  const Refusal& refusal() const { return refusal_; }
+  const char* what() const noexcept override { return description_.c_str(); }
+
+ private:
+  Refusal refusal_;
+  std::string description_;
+};
+
+// A code page opened for converting; encoders and decoders share it.
+class CodePage {
+ public:
+  // Throws Failure (kExitUsage), naming `number`, when it is not supported
+  // or this system cannot convert it.
+  explicit CodePage(unsigned number);
+  ~CodePage();
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+
+  unsigned number() const { return number_; }
+
+ private:
+  friend class CodePageEncoder;
+  friend class CodePageDecoder;
+
+  unsigned number_;
+  std::unique_ptr<SystemCodePage> system_;  // none for UTF-8
+};
+
+// Carries a UTF-8 sequence cut by a chunk boundary over to the next chunk.
+class Utf8Carry {
+ public:
+  // Hands each stretch of whole, well-formed sequences of `chunk` to
+  // `take(stretch, offset)`. Throws Unconvertible of `kind` for a sequence
+  // that is not well formed, after handing over what comes before it.
+  // (Defined in code_page.cpp, the only place that uses it.)
+  template <typename Take>
+  void Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePage, Take take);
+  // The input ended: refuses a sequence still carried.
+  void Finish(Refusal::Kind kind, unsigned codePage) const;
+
+ private:
+  char carry_[8] = {};
+  std::size_t carried_ = 0;
+  std::uint64_t fed_ = 0;  // bytes fed so far
+};
+
+class CodePageEncoder {
+ public:
+  explicit CodePageEncoder(CodePage& codePage) : codePage_(codePage) {}
+
+  // Most bytes Encode writes for a chunk of `n` bytes.
+  static constexpr std::size_t MaxOutput(std::size_t n) { return n + 4; }
+
+  // Writes the code page's bytes for the UTF-8 of `chunk` to `out` and
+  // returns how many. A UTF-8 byte-order mark at the very start is skipped.
+  std::size_t Encode(std::string_view chunk, char* out);
+  // The input ended: refuses a sequence cut off by its end.
+  void Finish() const;
+
+ private:
+  std::size_t Take(std::string_view stretch, std::uint64_t offset, char* out);
+
+  CodePage& codePage_;
+  Utf8Carry carry_;
+};
+
+class CodePageDecoder {
+ public:
+  explicit CodePageDecoder(CodePage& codePage) : codePage_(codePage) {}
+
+  static constexpr std::size_t MaxOutput(std::size_t n) { return 3 * n + 4; }
+
+  // Writes the UTF-8 of the code page's bytes in `chunk` to `out` and
+  // returns how many bytes that is.
+  std::size_t Decode(std::string_view chunk, char* out);
+  // The input ended: refuses a lead byte without the byte after it.
+  void Finish() const;
+
+ private:
+  std::size_t Take(std::string_view whole, std::uint64_t offset, char* out);
+
+  CodePage& codePage_;
+  Utf8Carry carry_;  // for UTF-8, which is only checked
+  bool haveLead_ = false;
+  char lead_ = 0;
+  std::uint64_t fed_ = 0;
+};
+
+}  // namespace plimsett::cli

@@ -1,0 +1,56 @@
+// A code page as the system converts it, one stretch of whole characters at
+// a time. The Windows builds ask Windows (system_code_page_windows.cpp);
+// the native build answers from tables it fills through iconv and corrects
+// where the C library's tables differ from Windows' own
+// (system_code_page_iconv.cpp). Cutting a stream into whole characters,
+// offsets and messages are the portable code's (code_page.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace plimsett::cli {
+
+inline constexpr std::size_t kNothingRefused = static_cast<std::size_t>(-1);
+
+struct Converted {
+  std::size_t written = 0;
+  // Where the first character that cannot be converted begins, or
+  // kNothingRefused. When it is set, what was written is not meaningful.
+  std::size_t refusedAt = kNothingRefused;
+};
+
+class SystemCodePage {
+ public:
+  // Throws Failure (kExitUsage), naming `number`, when this system cannot
+  // convert the code page.
+  explicit SystemCodePage(unsigned number);
+  ~SystemCodePage();
+  SystemCodePage(const SystemCodePage&) = delete;
+  SystemCodePage& operator=(const SystemCodePage&) = delete;
+
+  // Whether `byte` and the byte after it form one character.
+  bool IsLeadByte(unsigned char byte) const { return leadBytes_[byte]; }
+
+  // `bytes` ends on a whole character (its last byte is no lead byte that
+  // begins one). Writes its UTF-8 to `out`, which has room for three bytes
+  // for each byte of `bytes`. A character that is none of the code page is
+  // refused: a byte, or a lead byte and the byte after it.
+  Converted ToUtf8(std::string_view bytes, char* out);
+
+  // `text` is well-formed UTF-8 of whole characters. Writes its bytes in
+  // the code page to `out`, which has room for text.size() bytes. A
+  // character that has no form in the code page is refused: no best fit,
+  // no default character.
+  Converted FromUtf8(std::string_view text, char* out);
+
+ private:
+  struct Tables;  // each build's own
+
+  std::array<bool, 256> leadBytes_{};
+  std::unique_ptr<Tables> tables_;
+};
+
+}  // namespace plimsett::cli

@@ -1,0 +1,174 @@
+// code_page_table N: what this build's --code-page conversions give, as a
+// table, for comparing the builds. Built natively and for Windows from the
+// very files bytesettext converts with.
+//
+//   code_page_table --supported   the code pages --code-page takes
+//   code_page_table N             the table of code page N:
+//
+// "decode": every sequence of one and of two bytes, decoded alone, and the
+// decoded text encoded again:
+//     D6D0 =E4B8AD =D6D0
+//     D6 !byte D6 at offset 0 is no character of code page 936
+// "encode": every Unicode scalar value encoded alone, as runs of
+// characters whose codes go up by one with them, or that have none (the
+// first of such a run is also put through the stream, whose refusal must
+// name it):
+//     U+4E00-U+4E00 D2BB-D2BB
+//     U+0080-U+00A3 none
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/code_page.h"
+#include "cli/failure.h"
+#include "cli/system_code_page.h"
+#include "cli/utf8.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace plimsett::cli {
+namespace {
+
+std::string Hex(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+    text += digits;
+  }
+  return text;
+}
+
+// "=" and the hexadecimal of the result, or "!" and the refusal.
+template <typename Converter>
+std::string Convert(CodePage& codePage, std::string_view input, std::string* result = nullptr) {
+  Converter converter(codePage);
+  std::string out(Converter::MaxOutput(input.size()), '\0');
+  try {
+    std::size_t size = 0;
+    if constexpr (requires { converter.Encode(input, out.data()); }) {
+      size = converter.Encode(input, out.data());
+    } else {
+      size = converter.Decode(input, out.data());
+    }
+    converter.Finish();
+    out.resize(size);
+  } catch (const Unconvertible& refusal) {
+    return std::string("!") + refusal.what();
+  }
+  if (result != nullptr) *result = out;
+  return "=" + Hex(out);
+}
+
+void PrintDecodeTable(CodePage& codePage) {
+  std::printf("decode\n");
+  for (unsigned length = 1; length <= 2; ++length) {
+    for (unsigned value = 0; value < (1u << (8 * length)); ++value) {
+      std::string bytes;
+      if (length == 2) bytes += static_cast<char>(value >> 8);
+      bytes += static_cast<char>(value & 0xFF);
+      std::string text;
+      std::string line = Hex(bytes) + " " + Convert<CodePageDecoder>(codePage, bytes, &text);
+      if (line.find('=') != std::string::npos)
+        line += " " + Convert<CodePageEncoder>(codePage, text);
+      std::printf("%s\n", line.c_str());
+    }
+  }
+}
+
+// The bytes of `character` in the code page, straight from the system's
+// converter (65001 has none: UTF-8 is its own form), or nullopt. Asked
+// without the stream, whose refusals cost an exception each.
+std::optional<std::string> FormOf(SystemCodePage* system, char32_t character) {
+  char utf8[4];
+  const std::string_view text(utf8, EncodeUtf8(character, utf8));
+  if (system == nullptr) return std::string(text);
+  char bytes[4];
+  const Converted converted = system->FromUtf8(text, bytes);
+  if (converted.refusedAt != kNothingRefused) return std::nullopt;
+  return std::string(bytes, converted.written);
+}
+
+// Prints the refusal of the stream for `character` unless it is the usual
+// one, which names the character and its offset.
+void CheckRefusal(CodePage& codePage, char32_t character) {
+  char utf8[5] = {'A'};
+  const std::size_t length = 1 + EncodeUtf8(character, utf8 + 1);
+  const std::string result = Convert<CodePageEncoder>(codePage, std::string_view(utf8, length));
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "!U+%04X at offset 1 has no form in code page %u",
+                static_cast<unsigned>(character), codePage.number());
+  if (result != expected) std::printf("U+%04X %s\n", unsigned(character), result.c_str());
+}
+
+void PrintEncodeTable(CodePage& codePage) {
+  std::printf("encode\n");
+  std::unique_ptr<SystemCodePage> system;
+  if (codePage.number() != kUtf8CodePage)
+    system = std::make_unique<SystemCodePage>(codePage.number());
+  // The run at hand: its first and last characters, and their forms.
+  char32_t first = 0;
+  char32_t last = 0;
+  std::optional<std::string> firstForm;
+  std::optional<std::string> lastForm;
+  const auto code = [](const std::string& form) { return std::stoll(Hex(form), nullptr, 16); };
+  const auto flush = [&] {
+    std::printf("U+%04X-U+%04X %s\n", unsigned(first), unsigned(last),
+                firstForm ? (Hex(*firstForm) + "-" + Hex(*lastForm)).c_str() : "none");
+  };
+  for (char32_t character = 0; character < 0x110000; ++character) {
+    if (character >= 0xD800 && character < 0xE000) continue;
+    const std::optional<std::string> form = FormOf(system.get(), character);
+    const bool goesOn =
+        character > 0 && character == last + 1 && form.has_value() == lastForm.has_value() &&
+        (!form || (form->size() == lastForm->size() && code(*form) == code(*lastForm) + 1));
+    if (!goesOn) {
+      if (character > 0) flush();
+      first = character;
+      firstForm = form;
+      if (!form) CheckRefusal(codePage, character);
+    }
+    last = character;
+    lastForm = form;
+  }
+  flush();
+}
+
+int Run(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: code_page_table --supported | N\n");
+    return 2;
+  }
+  const std::string_view argument = argv[1];
+  if (argument == "--supported") {
+    for (const unsigned number : SupportedCodePages()) std::printf("%u\n", number);
+    return 0;
+  }
+  try {
+    CodePage codePage(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
+    std::printf("code page %u\n", codePage.number());
+    PrintDecodeTable(codePage);
+    PrintEncodeTable(codePage);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "code_page_table: %s\n", failure.what());
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace plimsett::cli
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  return plimsett::cli::Run(argc, argv);
+}

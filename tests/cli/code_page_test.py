@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""bytesettext --code-page from outside, the same cases for every build.
+
+    code_page_test.py PROGRAM...
+
+PROGRAM... runs bytesettext: its path, or for a Windows build the command
+that runs it under Wine followed by the path of bytesettext.exe. Each run
+has a folder of its own as its working directory, and files are named
+relative to it, so that a Windows build under Wine finds them too.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = []
+
+# A character in each code page, and its bytes there as Windows' tables
+# give them (936: the window's own numbers on a Chinese system).
+SAMPLES = [
+    (874, "กข", "161,162"),
+    (932, "日本", "147,250,150,123"),
+    (936, "中文abc", "214,208,206,196,97,98,99"),
+    (949, "한국", "199,209,177,185"),
+    (950, "中文", "164,164,164,229"),
+    (1250, "ŁŚ", "163,140"),
+    (1251, "Жж", "198,230"),
+    (1252, "é€", "233,128"),
+    (1253, "Ωα", "217,225"),
+    (1254, "ğş", "240,254"),
+    (1255, "אש", "224,249"),
+    (1256, "عرب", "218,209,200"),
+    (1257, "ąž", "224,254"),
+    (1258, "ươ", "253,245"),
+    (65001, "中é", "228,184,173,195,169"),
+]
+
+# Inputs that a chunk boundary can cut badly: command, code page, input.
+TRICKY = [
+    ("encode", 65001, "a😀b".encode()),  # a four-byte UTF-8 character
+    ("encode", 936, "\ufeff中文".encode()),  # a byte-order mark, then three-byte ones
+    ("decode", 936, b"214,208,97,206,196"),  # double-byte characters
+    ("decode", 65001, b"240,159,152,128,97"),  # a four-byte UTF-8 character
+]
+
+# What has no conversion: command, code page, input, the parts the message
+# must hold (what, where, which code page).
+REFUSALS = [
+    ("encode", 936, "a😀".encode(), ["U+1F600 at offset 1", "code page 936"]),
+    ("encode", 1252, "ab中".encode(), ["U+4E2D at offset 2", "code page 1252"]),
+    # No best fit: glibc's own CP932 would give 5C, a backslash.
+    ("encode", 932, "¥".encode(), ["U+00A5 at offset 0", "code page 932"]),
+    ("encode", 936, "\ufeffa€😀".encode(), ["U+1F600 at offset 7"]),
+    ("encode", 936, b"ab\xc3(", ["byte C3 at offset 2", "not UTF-8"]),
+    ("encode", 936, b"ab\xe4\xb8", ["bytes E4 B8 at offset 2", "not UTF-8"]),
+    ("encode", 65001, b"\xed\xa0\x80", ["byte ED at offset 0", "not UTF-8"]),  # a surrogate
+    ("encode", 936, b"\xc0\xaf", ["byte C0 at offset 0", "not UTF-8"]),  # overlong
+    # A zero byte cuts the sequence before it: that is what is named.
+    ("encode", 936, b"a\xe4\x00", ["byte E4 at offset 1", "not UTF-8"]),
+    ("decode", 936, b"97,214", ["byte D6 at offset 1", "code page 936"]),
+    ("decode", 936, b"97,129,32,98", ["bytes 81 20 at offset 1", "code page 936"]),
+    ("decode", 932, b"160", ["byte A0 at offset 0", "code page 932"]),
+    ("decode", 65001, b"97,228,184", ["bytes E4 B8 at offset 1", "code page 65001"]),
+]
+
+
+def run(arguments, stdin=b"", folder=None):
+    return subprocess.run(PROGRAM + arguments, input=stdin, cwd=folder, capture_output=True,
+                          timeout=120)
+
+
+def one_line(err):
+    text = err.decode(errors="replace")
+    return text.endswith("\n") and "\n" not in text.rstrip("\r\n")
+
+
+class Folder:
+    """A folder of its own for a run, with files named relative to it."""
+
+    def __enter__(self):
+        self.path = tempfile.mkdtemp(prefix="bytesettext-code-page-")
+        return self
+
+    def __exit__(self, *_):
+        shutil.rmtree(self.path)
+
+    def write(self, name, content):
+        with open(os.path.join(self.path, name), "wb") as file:
+            file.write(content)
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as file:
+            return file.read()
+
+    def names(self):
+        return sorted(os.listdir(self.path))
+
+
+class CodePageTest(unittest.TestCase):
+    def convert(self, arguments, stdin):
+        done = run(arguments, stdin)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, b"")
+        return done.stdout
+
+    def test_the_window_numbers_of_a_utf8_text_and_back(self):
+        self.assertEqual(self.convert(["encode", "--code-page", "936"], "中文abc".encode()),
+                         b"214,208,206,196,97,98,99")
+        self.assertEqual(self.convert(["decode", "--code-page=936"], b"214,208,206,196,97,98,99"),
+                         "中文abc".encode())
+
+    def test_samples_of_every_code_page_both_ways(self):
+        for page, text, numbers in SAMPLES:
+            with self.subTest(page=page):
+                self.assertEqual(self.convert(["encode", f"--code-page={page}"], text.encode()),
+                                 numbers.encode())
+                self.assertEqual(self.convert(["decode", f"--code-page={page}"], numbers.encode()),
+                                 text.encode())
+
+    def test_files_in_and_out(self):
+        with Folder() as folder:
+            folder.write("in", "\ufeff中文abc".encode())
+            done = run(["encode", "in", "-o", "out", "--code-page", "936"], folder=folder.path)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(folder.read("out"), b"214,208,206,196,97,98,99")
+            done = run(["decode", "out", "-o", "back", "--code-page", "936"], folder=folder.path)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(folder.read("back"), "中文abc".encode())
+            self.assertEqual(folder.names(), ["back", "in", "out"])
+
+    # Windows keeps a letter and the accent after it apart; glibc's CP1258
+    # would join them into one character.
+    def test_no_letters_and_accents_joined(self):
+        self.assertEqual(self.convert(["decode", "--code-page=1258"], b"65,236"), "A\u0301".encode())
+        self.assertEqual(self.convert(["encode", "--code-page=1258"], "A\u0301".encode()), b"65,236")
+
+    def test_utf8_passes_as_it_is(self):
+        text = "a😀\ufeff中".encode()
+        numbers = ",".join(map(str, text)).encode()
+        self.assertEqual(self.convert(["encode", "--code-page=65001"], text), numbers)
+        self.assertEqual(self.convert(["decode", "--code-page=65001"], numbers), text)
+
+    # Every chunk size from 1 to the input's length puts a boundary at
+    # every position; the result must be that of the whole input.
+    def test_chunk_boundaries_anywhere(self):
+        for command, page, data in TRICKY:
+            whole = self.convert([command, f"--code-page={page}"], data)
+            for size in range(1, len(data)):
+                with self.subTest(command=command, page=page, chunk_size=size):
+                    self.assertEqual(self.convert([command, f"--code-page={page}",
+                                                   f"--chunk-size={size}"], data), whole)
+
+    def test_refusals_name_what_and_where_and_leave_out_alone(self):
+        for command, page, data, parts in REFUSALS:
+            with self.subTest(command=command, page=page, data=data), Folder() as folder:
+                folder.write("in", data)
+                folder.write("out", b"what was there before")
+                done = run([command, "in", "-o", "out", f"--code-page={page}"], folder=folder.path)
+                self.assertEqual(done.returncode, 2)
+                self.assertTrue(one_line(done.stderr), done.stderr)
+                for part in parts:
+                    self.assertIn(part, done.stderr.decode())
+                self.assertIn("nothing was written to 'out'", done.stderr.decode())
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(folder.read("out"), b"what was there before")
+                self.assertEqual(folder.names(), ["in", "out"])
+
+    # Wherever the chunks end, a refusal names the same thing and place.
+    def test_refusals_alike_at_every_chunk_size(self):
+        for command, page, data, _ in REFUSALS:
+            whole = run([command, f"--code-page={page}"], data)
+            self.assertIn(b"written to standard output is incomplete", whole.stderr)
+            for size in range(1, len(data)):
+                with self.subTest(command=command, page=page, data=data, chunk_size=size):
+                    done = run([command, f"--code-page={page}", f"--chunk-size={size}"], data)
+                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.stderr, whole.stderr)
+
+    def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
+        for value, named in [("54936", "54936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),
+                             ("-936", "-936"), ("", "''")]:
+            with self.subTest(value=value):
+                done = run(["encode", f"--code-page={value}"], b"abc")
+                self.assertEqual(done.returncode, 64)
+                self.assertTrue(one_line(done.stderr), done.stderr)
+                self.assertIn(named, done.stderr.decode())
+                self.assertEqual(done.stdout, b"")
+        done = run(["encode", "--code-page=936", "--code-page=950"], b"abc")
+        self.assertEqual(done.returncode, 64)
+
+    def test_help_explains_the_option_with_the_example(self):
+        help_text = self.convert(["--help"], b"").decode()
+        self.assertIn("--code-page", help_text)
+        self.assertIn("printf '中文abc' | bytesettext encode --code-page 936", help_text)
+        self.assertIn("214,208,206,196,97,98,99", help_text)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    # The runs have working directories of their own.
+    PROGRAM = [os.path.abspath(word) if os.path.exists(word) else word for word in sys.argv[1:]]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
