@@ -23,17 +23,24 @@ add_test(NAME ${PLIMSETT_BUILD_NAME}.session.stop
 set_tests_properties(${PLIMSETT_BUILD_NAME}.session.stop PROPERTIES
   FIXTURES_CLEANUP ${PLIMSETT_WINE_FIXTURE} TIMEOUT 120)
 
-# add_wine_test(<name> <target> [DESKTOP] [TIMEOUT <s>] [ARGS <arg>...])
-# Registers the test "<build>.<name>". DESKTOP marks a test that needs the
-# display to itself (focus, activation, real input): such tests of one build
-# never run at the same time as each other.
+# add_wine_test(<name> <target or command> [DESKTOP] [TIMEOUT <s>] [ARGS <arg>...])
+# Registers the test "<build>.<name>". A target runs under Wine; any other
+# command runs here and starts its Windows programs itself, through the
+# emulator it is handed (CMAKE_CROSSCOMPILING_EMULATOR). DESKTOP marks a
+# test that needs the display to itself (focus, activation, real input):
+# such tests of one build never run at the same time as each other.
 function(add_wine_test name target)
   cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 180)
   endif()
   set(test ${PLIMSETT_BUILD_NAME}.${name})
-  add_test(NAME ${test} COMMAND ${target} ${ARG_ARGS})
+  set(command ${target})
+  if(NOT TARGET ${target})
+    set(command "${CMAKE_SOURCE_DIR}/tests/wine/unless-skipped.sh" "${PLIMSETT_WINE_SESSION}"
+                ${target})
+  endif()
+  add_test(NAME ${test} COMMAND ${command} ${ARG_ARGS})
   set_tests_properties(${test} PROPERTIES
     FIXTURES_REQUIRED ${PLIMSETT_WINE_FIXTURE} TIMEOUT ${ARG_TIMEOUT}
     SKIP_RETURN_CODE ${PLIMSETT_SKIPPED})

@@ -45,5 +45,14 @@ status=$?
 [ $status -eq 77 ] || fail "a program of the session ended with $status, not 77 (skipped)"
 [ "$out" = "skipped: $(cat "$scratch/session/skipped")" ] || fail "the program said: $out"
 
+# And so is every test that starts its Windows programs itself.
+out=$("$here/unless-skipped.sh" "$scratch/session" sh -c 'echo ran; exit 3')
+status=$?
+[ $status -eq 77 ] && [ "$out" = "skipped: $(cat "$scratch/session/skipped")" ] ||
+  fail "a test's own command in the session ended with $status and said: $out"
+out=$("$here/unless-skipped.sh" "$scratch/runs" sh -c 'echo ran; exit 3')
+status=$?
+[ $status -eq 3 ] && [ "$out" = ran ] || fail "outside a skipped session the command did not run as it is"
+
 [ $failures -eq 0 ] && echo "skipping works as it should"
 exit $failures
