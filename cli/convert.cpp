@@ -34,10 +34,21 @@ void ForEachChunk(Input& input, std::size_t chunkSize, Step step) {
 [[noreturn]] void FailZeroByte(const Input& input, const Output& output, std::uint64_t offset) {
   std::string message = input.name() + " holds a zero byte at offset " + std::to_string(offset) +
                         ", and a text cannot hold one; ";
-  message += output.writesThrough()
-                 ? "the byte-set text written to " + output.name() + " is incomplete"
+  message += output.writesThrough() && output.wroteAny()
+                 ? "what was written to " + output.name() + " is incomplete"
                  : "nothing was written to " + output.name();
   throw Failure(kExitZeroByte, message);
+}
+
+// A text holds no zero byte, and neither does a byte-set text. Checked
+// before anything of the chunk is written, so that the output ends at a
+// chunk boundary before the zero byte.
+void RefuseZeroByte(std::string_view chunk, std::uint64_t offset, const Input& input,
+                    const Output& output) {
+  const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
+  if (zero != nullptr) {
+    FailZeroByte(input, output, offset + static_cast<std::uint64_t>(zero - chunk.data()));
+  }
 }
 
 }  // namespace
@@ -46,12 +57,7 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize) {
   ByteSetTextEncoder encoder;
   std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(chunkSize));
   ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
-    // Checked before anything of the chunk is written, so that the output
-    // ends at a chunk boundary before the zero byte.
-    const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
-    if (zero != nullptr) {
-      FailZeroByte(input, output, offset + static_cast<std::uint64_t>(zero - chunk.data()));
-    }
+    RefuseZeroByte(chunk, offset, input, output);
     output.Write(encoded.data(), encoder.Encode(chunk, encoded.data()));
   });
 }
@@ -59,7 +65,8 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize) {
 void DecodeStream(Input& input, Output& output, std::size_t chunkSize) {
   ByteSetTextDecoder decoder;
   std::vector<char> decoded(ByteSetTextDecoder::MaxOutput(chunkSize));
-  ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t) {
+  ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+    RefuseZeroByte(chunk, offset, input, output);
     output.Write(decoded.data(), decoder.Decode(chunk, decoded.data()));
   });
   output.Write(decoded.data(), decoder.Finish(decoded.data()));
