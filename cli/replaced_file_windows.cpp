@@ -18,6 +18,15 @@ namespace plimsett::cli {
 
 namespace {
 
+// The temporary file is marked for deletion from the moment it is made
+// until the result is complete: however the process ends meanwhile, even
+// killed outright, the system removes the file with its last handle.
+bool MarkForDeletion(HANDLE file, bool marked) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = marked;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // Ctrl+C, Ctrl+Break and the console closing call the handler on a thread
 // of its own while the main thread goes on. The lock makes the handler see
 // the temporary file either open (g_stopHandle) or already gone, renamed
@@ -28,12 +37,8 @@ HANDLE g_stopHandle = nullptr;
 
 BOOL WINAPI RemoveTemporaryAndStop(DWORD) {
   EnterCriticalSection(&g_lock);
-  if (g_stopHandle != nullptr) {
-    // Removed when its last handle closes, which the end of the process does.
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(g_stopHandle, FileDispositionInfo, &disposition, sizeof disposition);
-  }
+  // In case the mark could not be set when the file was made.
+  if (g_stopHandle != nullptr) MarkForDeletion(g_stopHandle, true);
   // The lock stays taken. The next handler, the system's own, ends the
   // process.
   return FALSE;
@@ -78,8 +83,19 @@ std::string ErrorText(DWORD code) {
 }
 
 [[noreturn]] void FailWithError(const std::string& what, const char* doing, DWORD code) {
-  throw Failure(kExitInputOutput,
-                std::string("cannot ") + doing + " " + what + ": " + ErrorText(code));
+  std::string message = std::string("cannot ") + doing + " " + what + ": " + ErrorText(code);
+  // A file that another program holds open cannot be replaced.
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) {
+    message += " (is it open in another program?)";
+  }
+  throw Failure(kExitInputOutput, message);
+}
+
+// Errors of a name that the file system finds too long, which is all some
+// of them say about it.
+bool MayBeTooLong(DWORD code) {
+  return code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME ||
+         code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND;
 }
 
 std::size_t AnsiCharacterLength(std::string_view rest) {
@@ -150,9 +166,14 @@ ReplacedFile::ReplacedFile(const std::string& path) : quoted_("'" + path + "'") 
     fullFolder = Characters(std::string_view(full, fullLength)) - Characters(name_);
   }
   const std::size_t folder = Characters(folder_);
+  // Some file systems count a name otherwise (Wine keeps names in UTF-8 on
+  // the host's, three bytes for a Chinese character): a name refused as
+  // too long is shortened, down to the file's own length at most, which is
+  // enough wherever the file's own name fits.
+  std::size_t mostCharacters = 255;
   const auto fits = [&](std::string_view name) {
     const std::size_t length = Characters(name);
-    return length <= 255 && folder + length < MAX_PATH && fullFolder + length < MAX_PATH;
+    return length <= mostCharacters && folder + length < MAX_PATH && fullFolder + length < MAX_PATH;
   };
 
   CatchStops();
@@ -172,8 +193,13 @@ ReplacedFile::ReplacedFile(const std::string& path) : quoted_("'" + path + "'") 
     if (file == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      if (MayBeTooLong(error) && Characters(name) > Characters(name_)) {
+        mostCharacters = Characters(name) - 1;
+        continue;
+      }
       break;
     }
+    MarkForDeletion(file, true);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       error = ERROR_TOO_MANY_OPEN_FILES;
@@ -209,6 +235,8 @@ void ReplacedFile::Commit() {
     FailWithError(quoted_, "write", GetLastError());
   }
   const StopsHeld held;
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (!MarkForDeletion(file, false)) FailWithError(quoted_, "keep the result for", GetLastError());
   g_stopHandle = nullptr;
   const int closed = _close(fd_);
   fd_ = -1;
