@@ -27,22 +27,33 @@ saved; no conversion is applied on the way in or out. Without FILE, or
 with "-", standard input is read. The result goes to standard output.
 
 Options:
-  -o, --output=OUT  write the result to OUT instead. A regular file there
-                    is replaced only once the whole conversion has
-                    succeeded; on any failure it keeps what it held. Other
-                    files (a device, a named pipe) are written as the
-                    result comes.
+  -o, --output=OUT  write the result to OUT instead
   -h, --help        show this help and exit
       --version     show the version and exit
 
-A text never holds a zero byte, so encode stops at one with exit status 2
-and names its offset (counted from 0); OUT is then left as it was.
-Standard output cannot be taken back: it may already hold the byte-set
-text of the input up to shortly before the zero byte. Check the exit
+Output:
+  OUT is replaced only once the whole conversion has succeeded: the result
+  is written to a temporary file beside OUT, flushed to disk and renamed
+  over OUT. On any failure, and when the program is stopped by Ctrl+C,
+  the console closing or a signal other than SIGKILL, OUT keeps what it
+  held and the temporary file is removed. OUT may be FILE itself.
+  A link at OUT is followed: the file it points to is replaced and the link
+  kept. The new file keeps the old one's permissions and, where allowed,
+  its owner. A read-only OUT is refused.
+  A device or named pipe at OUT is written as the result comes.
+  Standard output that is FILE itself (bytesettext encode F >> F) is
+  refused before anything is read: use -o to convert a file in place.
+
+A text never holds a zero byte, and neither does a byte-set text, so both
+commands stop at one with exit status 2 and name its offset (counted from
+0); OUT is then left as it was. Standard output cannot be taken back: it
+may already hold the result of the input up to shortly before the zero
+byte (the message says whether anything was written). Check the exit
 status there, or use -o to get all or nothing.
 
-Exit status: 0 done; 1 a file or stream could not be read or written;
-2 encode met a zero byte; 64 the command line is wrong.
+Exit status: 0 done; 1 a file or stream could not be read or written, or
+too little memory; 2 the input holds a zero byte; 64 the command line is
+wrong.
 )";
 
 constexpr std::string_view kVersion = "bytesettext (Plimsett) " PLIMSETT_VERSION "\n";
