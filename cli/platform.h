@@ -1,5 +1,6 @@
 // The handful of operating-system calls bytesettext makes, in one place so
-// that everything else in cli/ reads the same on Linux and on Windows.
+// that everything else in cli/ reads the same on Linux and on Windows
+// (those of a replaced output file are in replaced_file_*.cpp).
 // The file calls keep the C convention: -1 (or false) and errno set.
 #pragma once
 
@@ -21,12 +22,9 @@ void PrepareProcess();
 int OpenForReading(const std::string& path);
 // Opens a file that exists and is not a regular file (a device, a pipe).
 int OpenForWriting(const std::string& path);
-// Creates `path`, failing with EEXIST if anything is there already.
-int CreateNewFile(const std::string& path);
 long ReadSome(int fd, char* buffer, std::size_t size);
 long WriteSome(int fd, const char* data, std::size_t size);
 int CloseFile(int fd);
-int RemoveFile(const std::string& path);
 
 // What is at `path`, following links: nothing, a regular file, or anything
 // else (a folder, a device, a pipe).
