@@ -42,25 +42,24 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// A file size limit for one child. posix_spawn has no attribute for it,
-// so the parent lowers its own soft limit while it starts the child and
-// puts it back at once. The child starts with SIGXFSZ at its default
-// action, as from a shell after `ulimit -f`: it is killed at the limit
-// unless it turns the signal into a write error itself.
-class FileSizeLimit {
+// A resource limit for one child. posix_spawn has no attribute for it, so
+// the parent lowers its own soft limit while it starts the child and puts
+// it back at once.
+class ChildLimit {
  public:
-  explicit FileSizeLimit(long bytes) : active_(bytes >= 0) {
+  ChildLimit(int resource, long value) : resource_(resource), active_(value >= 0) {
     if (!active_) return;
-    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) Fail("getrlimit");
+    if (getrlimit(resource_, &saved_) != 0) Fail("getrlimit");
     rlimit limited = saved_;
-    limited.rlim_cur = static_cast<rlim_t>(bytes);
-    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) Fail("setrlimit");
+    limited.rlim_cur = static_cast<rlim_t>(value);
+    if (setrlimit(resource_, &limited) != 0) Fail("setrlimit");
   }
-  ~FileSizeLimit() {
-    if (active_) setrlimit(RLIMIT_FSIZE, &saved_);
+  ~ChildLimit() {
+    if (active_) setrlimit(resource_, &saved_);
   }
 
  private:
+  int resource_;
   bool active_;
   rlimit saved_{};
 };
@@ -130,7 +129,12 @@ pid_t Spawn(const Launch& launch, const std::string& memoryReport, int stdinFd, 
   pid_t pid = 0;
   int error = 0;
   {
-    const FileSizeLimit limit(launch.fileSizeLimit);
+    // The child starts with SIGXFSZ at its default action, as from a shell
+    // after `ulimit -f`: it is killed at the limit unless it turns the
+    // signal into a write error itself. A signal that dumps core (SIGQUIT)
+    // leaves no core file behind.
+    const ChildLimit fileSize(RLIMIT_FSIZE, launch.fileSizeLimit);
+    const ChildLimit coreSize(RLIMIT_CORE, 0);
     const SignalsIgnored ignored(launch.ignoredSignals);
     error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   }

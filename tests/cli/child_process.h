@@ -47,8 +47,9 @@ struct Result {
   long peakMemoryKiB = 0;  // the program's own ru_maxrss, if measured
 };
 
-// Runs the program under test. Its standard input always ends (a pipe
-// that is closed once `input` or `source` has been written).
+// Runs the program under test. Its standard input always ends: a pipe
+// that is closed once `input` or `source` has been written, or the file
+// `stdinPath`.
 Result RunProgram(const Launch& launch);
 
 // Shorthand: arguments and standard input.
