@@ -163,7 +163,9 @@ ReplacedFile::ReplacedFile(const std::string& path) : quoted_("'" + path + "'") 
   char full[MAX_PATH];
   const DWORD fullLength = GetFullPathNameA(target.c_str(), MAX_PATH, full, nullptr);
   if (fullLength > 0 && fullLength < MAX_PATH) {
-    fullFolder = Characters(std::string_view(full, fullLength)) - Characters(name_);
+    const std::size_t fullCharacters = Characters(std::string_view(full, fullLength));
+    // The completed path may have lost trailing dots or blanks of the name.
+    if (fullCharacters > Characters(name_)) fullFolder = fullCharacters - Characters(name_);
   }
   const std::size_t folder = Characters(folder_);
   // Some file systems count a name otherwise (Wine keeps names in UTF-8 on
