@@ -17,6 +17,6 @@ void ReportFatalError(std::wstring_view message) {
   ExitProcess(static_cast<UINT>(-1));
 }
 
-void ReportOutOfMemory(std::size_t size) { ReportFatalError(OutOfMemoryMessage(size).view()); }
+void ReportOutOfMemory(std::uint64_t size) { ReportFatalError(OutOfMemoryMessage(size).view()); }
 
 }  // namespace plimsett::app

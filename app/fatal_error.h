@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace plimsett::app {
@@ -12,7 +13,9 @@ namespace plimsett::app {
 // calling the registered clean-up routine.
 [[noreturn]] void ReportFatalError(std::wstring_view message);
 
-// The report for an allocation of `size` bytes that could not be had.
-[[noreturn]] void ReportOutOfMemory(std::size_t size);
+// The report for an allocation of `size` bytes that could not be had. The
+// size is 64 bits wide: a result too large for a 32-bit build is named with
+// its true size.
+[[noreturn]] void ReportOutOfMemory(std::uint64_t size);
 
 }  // namespace plimsett::app

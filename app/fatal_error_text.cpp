@@ -41,7 +41,7 @@ ReportText FatalErrorText(std::wstring_view message) {
   return text;
 }
 
-ReportText OutOfMemoryMessage(std::size_t size) {
+ReportText OutOfMemoryMessage(std::uint64_t size) {
   const std::size_t at = kOutOfMemory.find(kPlaceholder);
   ReportText text;
   Append(text, kOutOfMemory.substr(0, at));

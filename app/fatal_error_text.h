@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace plimsett::app {
@@ -22,6 +23,6 @@ ReportText FatalErrorText(std::wstring_view message);
 
 // "分配 %d 字节内存失败!" with the size in place of %d. The size is the true
 // one the allocation asked for, never cut to 32 bits or shown negative.
-ReportText OutOfMemoryMessage(std::size_t size);
+ReportText OutOfMemoryMessage(std::uint64_t size);
 
 }  // namespace plimsett::app

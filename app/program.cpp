@@ -25,6 +25,7 @@ void LoadStartWindow() {
   host.programIcon = ProgramIcon;
   host.windowOpened = NoteWindowOpened;
   host.windowGone = NoteWindowGone;
+  host.outOfMemory = ReportOutOfMemory;
   ui::SetMainWindowHost(host);
   SetWindowKeyHandler(ui::PreTranslateMainWindowMessage);
   if (!ui::ShowMainWindow()) ReportFatalError(L"载入启动窗口失败");

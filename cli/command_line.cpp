@@ -29,11 +29,7 @@ asks for one. Without FILE, or with "-", standard input is read. The
 result goes to standard output.
 
 Options:
-  -o, --output=OUT  write the result to OUT instead. A regular file there
-                    is replaced only once the whole conversion has
-                    succeeded; on any failure it keeps what it held. Other
-                    files (a device, a named pipe) are written as the
-                    result comes.
+  -o, --output=OUT  write the result to OUT instead
       --code-page=N the text is UTF-8 and the bytes are those of code page
                     N: encode turns FILE from UTF-8 into code page N first
                     (a UTF-8 byte-order mark at its start is skipped), and
@@ -47,20 +43,34 @@ Options:
   -h, --help        show this help and exit
       --version     show the version and exit
 
-A text never holds a zero byte, so encode stops at one with exit status 2
-and names its offset (counted from 0); OUT is then left as it was.
-With --code-page nothing is guessed either: a character that code page N
-has no form for, bytes that are no character of it, and input to encode
-that is no UTF-8 stop the conversion with exit status 2 and a line that
-names them (as U+XXXX, or the bytes in hexadecimal) and their offset: in
-FILE for encode, among the decoded bytes for decode.
-Standard output cannot be taken back: it may already hold the result up
-to shortly before the place named. Check the exit status there, or use -o
-to get all or nothing.
+Output:
+  OUT is replaced only once the whole conversion has succeeded: the result
+  is written to a temporary file beside OUT, flushed to disk and renamed
+  over OUT. On any failure, and when the program is stopped by Ctrl+C,
+  the console closing or a signal other than SIGKILL, OUT keeps what it
+  held and the temporary file is removed. OUT may be FILE itself.
+  A link at OUT is followed: the file it points to is replaced and the link
+  kept. The new file keeps the old one's permissions and, where allowed,
+  its owner. A read-only OUT is refused.
+  A device or named pipe at OUT is written as the result comes.
+  Standard output that is FILE itself (bytesettext encode F >> F) is
+  refused before anything is read: use -o to convert a file in place.
 
-Exit status: 0 done; 1 a file or stream could not be read or written;
-2 the input holds what cannot be converted (see above); 64 the command
-line is wrong.
+A text never holds a zero byte, and neither does a byte-set text, so both
+commands stop at one with exit status 2 and name its offset (counted from
+0). With --code-page nothing is guessed either: a character that code
+page N has no form for, bytes that are no character of it, and input to
+encode that is no UTF-8 stop the conversion with exit status 2 and a line
+that names them (as U+XXXX, or the bytes in hexadecimal) and their offset:
+in FILE for encode, among the decoded bytes for decode. OUT is then left
+as it was. Standard output cannot be taken back: it may already hold the
+result up to shortly before the place named (the message says whether
+anything was written). Check the exit status there, or use -o to get all
+or nothing.
+
+Exit status: 0 done; 1 a file or stream could not be read or written, or
+too little memory; 2 the input holds what cannot be converted (see above);
+64 the command line is wrong.
 )";
 
 constexpr std::string_view kVersion = "bytesettext (Plimsett) " PLIMSETT_VERSION "\n";

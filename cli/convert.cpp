@@ -36,15 +36,16 @@ void ForEachChunk(Input& input, std::size_t chunkSize, Step step) {
 // How a message about a conversion that stopped ends: what became of the
 // output, `what` being the kind of result.
 std::string WhatWasWritten(const Output& output, const char* what) {
-  return output.writesThrough()
+  return output.writesThrough() && output.wroteAny()
              ? std::string(what) + " written to " + output.name() + " is incomplete"
              : "nothing was written to " + output.name();
 }
 
-[[noreturn]] void FailZeroByte(const Input& input, const Output& output, std::uint64_t offset) {
+[[noreturn]] void FailZeroByte(const Input& input, const Output& output, std::uint64_t offset,
+                               const char* what) {
   throw Failure(kExitZeroByte, input.name() + " holds a zero byte at offset " +
                                    std::to_string(offset) + ", and a text cannot hold one; " +
-                                   WhatWasWritten(output, "the byte-set text"));
+                                   WhatWasWritten(output, what));
 }
 
 // `decoded`: the offset counts the bytes the input was decoded to.
@@ -53,6 +54,17 @@ std::string WhatWasWritten(const Output& output, const char* what) {
   throw Failure(kExitRefused,
                 input.name() + (decoded ? ", decoded: " : ": ") + refusal.what() + "; " +
                     WhatWasWritten(output, decoded ? "the text" : "the byte-set text"));
+}
+
+// A byte-set text is a text, and holds no zero byte. Checked before
+// anything of the chunk is written, so that the output ends at a chunk
+// boundary before the zero byte; `what` names the result.
+void RefuseZeroByte(std::string_view chunk, std::uint64_t offset, const Input& input,
+                    const Output& output, const char* what) {
+  const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
+  if (zero != nullptr) {
+    FailZeroByte(input, output, offset + static_cast<std::uint64_t>(zero - chunk.data()), what);
+  }
 }
 
 }  // namespace
@@ -78,7 +90,7 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
         bytes = std::string_view(text.data(), toCodePage->Encode(bytes, text.data()));
         if (zero != nullptr) toCodePage->Finish();
       }
-      if (zero != nullptr) FailZeroByte(input, output, offset + beforeZero);
+      if (zero != nullptr) FailZeroByte(input, output, offset + beforeZero, "the byte-set text");
       output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
     });
     if (toCodePage) toCodePage->Finish();
@@ -99,7 +111,8 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
     output.Write(text.data(), fromCodePage->Decode(bytes, text.data()));
   };
   try {
-    ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t) {
+    ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+      RefuseZeroByte(chunk, offset, input, output, fromCodePage ? "the text" : "the bytes");
       write(decoder.Decode(chunk, decoded.data()));
     });
     write(decoder.Finish(decoded.data()));

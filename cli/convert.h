@@ -11,8 +11,8 @@ class Output;
 
 // Both write exactly what EncodeByteSetText / DecodeByteSetText give for
 // the whole input, whatever `chunkSize` is. They throw Failure on a read or
-// write error and, for encode, on a zero byte (no output is written for
-// the chunk that holds it).
+// write error and on a zero byte in the input, which no text holds (no
+// output is written for the chunk that holds it).
 //
 // With a `codePage`, the text is UTF-8 outside: encode turns the input into
 // the code page first, decode turns the bytes it reads out into UTF-8.

@@ -9,7 +9,7 @@ namespace plimsett::cli {
 enum ExitStatus : int {
   kExitDone = 0,
   kExitInputOutput = 1,  // a file or stream could not be read or written
-  kExitZeroByte = 2,     // encode met a zero byte, which no text holds
+  kExitZeroByte = 2,     // the input holds a zero byte, which no text holds
   kExitRefused = 2,      // --code-page met what has no conversion
   kExitUsage = 64,       // the command line is wrong (as sysexits' EX_USAGE)
 };

@@ -8,16 +8,17 @@
 namespace plimsett::cli {
 
 Input::Input(const std::string& path)
-    : fd_(kStandardInputFd),
-      ownsFd_(path != "-"),
-      name_(ownsFd_ ? "'" + path + "'" : "standard input") {
-  if (!ownsFd_) return;
+    : fd_(kStandardInputFd), name_(path != "-" ? "'" + path + "'" : "standard input") {
+  if (path == "-") return;
   fd_ = OpenForReading(path);
   if (fd_ < 0) FailWithErrno(name_, "open");
 }
 
-Input::~Input() {
-  if (ownsFd_) CloseFile(fd_);
+Input::~Input() { Close(); }
+
+void Input::Close() {
+  if (open_) CloseFile(fd_);
+  open_ = false;
 }
 
 std::size_t Input::Fill(char* buffer, std::size_t size) {

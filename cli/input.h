@@ -20,12 +20,17 @@ class Input {
   // than `size` only at the end. Throws Failure on a read error.
   std::size_t Fill(char* buffer, std::size_t size);
 
+  // Closes the input once it has been read whole, so that the file may be
+  // replaced (Windows refuses to rename over a file that is open).
+  void Close();
+
+  int fd() const { return fd_; }
   // For messages: the quoted file name, or "standard input".
   const std::string& name() const { return name_; }
 
  private:
   int fd_;
-  bool ownsFd_;
+  bool open_ = true;
   std::string name_;
 };
 

@@ -12,6 +12,7 @@
 #include "cli/input.h"
 #include "cli/output.h"
 #include "cli/platform.h"
+#include "core/result_size.h"
 
 namespace plimsett::cli {
 namespace {
@@ -38,12 +39,21 @@ void Run(const Invocation& invocation) {
   CodePage* const converter = codePage ? &*codePage : nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input);
+  // Standard output appended to the input file would be read back as more
+  // input and grow without end; written over it, it would lose the input.
+  // (-o OUT onto the input is safe: OUT is replaced only at the end.)
+  if (invocation.output == "-" && SameRegularFile(input.fd(), kStandardOutputFd)) {
+    throw Failure(kExitInputOutput, "standard output is the same file as " + input.name() +
+                                        ": nothing was written (to convert a file in place, "
+                                        "use -o)");
+  }
   Output output(invocation.output);
   if (invocation.action == Action::kEncode) {
     EncodeStream(input, output, invocation.chunkSize, converter);
   } else {
     DecodeStream(input, output, invocation.chunkSize, converter);
   }
+  input.Close();
   output.Commit();
 }
 
@@ -59,6 +69,10 @@ int main(int argc, char** argv) {
   } catch (const Failure& failure) {
     std::fprintf(stderr, "bytesettext: %s\n", failure.what());
     return failure.status();
+  } catch (const plimsett::ResultTooLarge& tooLarge) {
+    std::fprintf(stderr, "bytesettext: out of memory: a result of %llu bytes cannot be held\n",
+                 static_cast<unsigned long long>(tooLarge.bytes()));
+    return kExitInputOutput;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "bytesettext: out of memory\n");
     return kExitInputOutput;

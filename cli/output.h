@@ -2,43 +2,43 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace plimsett::cli {
 
+class ReplacedFile;
+
 class Output {
  public:
   // "-" stands for standard output. A regular file, or a name under which
-  // nothing exists yet, is written through a temporary file beside it that
-  // takes its place only in Commit: until then, and whenever the conversion
-  // fails, the file keeps what it held. Anything else that exists there (a
-  // device, a pipe) is written directly. Throws Failure if it cannot be
-  // opened or created.
+  // nothing exists yet, is replaced in one step in Commit (ReplacedFile):
+  // until then, and whenever the conversion fails, the file keeps what it
+  // held. Anything else that exists there (a device, a pipe) is written
+  // directly. Throws Failure if it cannot be opened or created.
   explicit Output(const std::string& path);
-  // Without a successful Commit, removes the temporary file.
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   // Throws Failure on a write error.
   void Write(const char* data, std::size_t size);
-  // Ends the output: the temporary file, if any, replaces the target.
+  // Ends the output: a replaced file takes its new content.
   void Commit();
 
   // Whether what Write has passed on is already beyond recall: true for
   // standard output and anything else that is not a replaced file.
-  bool writesThrough() const { return mode_ != Mode::kReplace; }
+  bool writesThrough() const { return replaced_ == nullptr; }
+  // Whether Write has passed on anything at all.
+  bool wroteAny() const { return wroteAny_; }
   // For messages: the quoted file name, or "standard output".
   const std::string& name() const { return name_; }
 
  private:
-  enum class Mode { kStandardOutput, kDirect, kReplace };
-
-  Mode mode_ = Mode::kStandardOutput;
   int fd_;
-  bool committed_ = false;
-  std::string path_;
-  std::string temporaryPath_;
+  bool ownsFd_ = false;
+  bool wroteAny_ = false;
+  std::unique_ptr<ReplacedFile> replaced_;
   std::string name_;
 };
 

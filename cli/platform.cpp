@@ -4,13 +4,12 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -32,8 +31,8 @@ std::size_t Capped(std::size_t size) { return size < kMaxTransfer ? size : kMaxT
 void PrepareProcess() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  // File names arrive in the ANSI code page; std::filesystem converts them
-  // to UTF-16 through the C locale, which must therefore be the system's.
+  // The C runtime and the ANSI calls take file names in the ANSI code page;
+  // the C locale follows it too, for anything that converts them.
   std::setlocale(LC_CTYPE, "");
 }
 
@@ -43,11 +42,6 @@ int OpenForReading(const std::string& path) {
 
 int OpenForWriting(const std::string& path) {
   return _open(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
-}
-
-int CreateNewFile(const std::string& path) {
-  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-               _S_IREAD | _S_IWRITE);
 }
 
 long ReadSome(int fd, char* buffer, std::size_t size) {
@@ -60,30 +54,39 @@ long WriteSome(int fd, const char* data, std::size_t size) {
 
 int CloseFile(int fd) { return _close(fd); }
 
-int RemoveFile(const std::string& path) { return _unlink(path.c_str()); }
-
-FileFacts LookUpFile(const std::string& path) {
+FileKind LookUpFile(const std::string& path) {
   struct _stat64 facts {};
-  if (_stat64(path.c_str(), &facts) != 0) return {};
-  if ((facts.st_mode & _S_IFMT) != _S_IFREG) return {FileKind::kOther, 0};
-  return {FileKind::kRegular, 0};
+  if (_stat64(path.c_str(), &facts) != 0) return FileKind::kMissing;
+  return (facts.st_mode & _S_IFMT) == _S_IFREG ? FileKind::kRegular : FileKind::kOther;
 }
 
-// Windows has no permission bits worth carrying over.
-int CopyPermissions(int, unsigned) { return 0; }
+bool SameRegularFile(int fd, int otherFd) {
+  BY_HANDLE_FILE_INFORMATION facts[2];
+  const int fds[2] = {fd, otherFd};
+  for (int i = 0; i < 2; ++i) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fds[i]));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &facts[i]) ||
+        (facts[i].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return false;
+    }
+  }
+  return facts[0].dwVolumeSerialNumber == facts[1].dwVolumeSerialNumber &&
+         facts[0].nFileIndexHigh == facts[1].nFileIndexHigh &&
+         facts[0].nFileIndexLow == facts[1].nFileIndexLow;
+}
 
 #else
 
-void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 int OpenForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
 int OpenForWriting(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-}
-
-int CreateNewFile(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 long ReadSome(int fd, char* buffer, std::size_t size) { return read(fd, buffer, Capped(size)); }
@@ -92,27 +95,19 @@ long WriteSome(int fd, const char* data, std::size_t size) { return write(fd, da
 
 int CloseFile(int fd) { return close(fd); }
 
-int RemoveFile(const std::string& path) { return unlink(path.c_str()); }
-
-FileFacts LookUpFile(const std::string& path) {
+FileKind LookUpFile(const std::string& path) {
   struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) return {};
-  if (!S_ISREG(facts.st_mode)) return {FileKind::kOther, 0};
-  return {FileKind::kRegular, static_cast<unsigned>(facts.st_mode & 07777)};
+  if (stat(path.c_str(), &facts) != 0) return FileKind::kMissing;
+  return S_ISREG(facts.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
-int CopyPermissions(int fd, unsigned permissions) {
-  return fchmod(fd, static_cast<mode_t>(permissions));
+bool SameRegularFile(int fd, int otherFd) {
+  struct stat facts {};
+  struct stat otherFacts {};
+  return fstat(fd, &facts) == 0 && fstat(otherFd, &otherFacts) == 0 && S_ISREG(facts.st_mode) &&
+         facts.st_dev == otherFacts.st_dev && facts.st_ino == otherFacts.st_ino;
 }
 
 #endif
-
-std::error_code ReplaceFile(const std::string& from, const std::string& to) {
-  // std::filesystem replaces an existing target on Windows too, where the
-  // C runtime's rename() refuses to.
-  std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return error;
-}
 
 }  // namespace plimsett::cli

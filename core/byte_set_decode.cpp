@@ -388,8 +388,9 @@ void DecodeByteSetTextInto(std::string_view byteSetText, Text& out) {
   out.clear();
   // A bound on the result is reserved once and only the bytes appended are
   // ever touched. Over the whole text the carried piece is gone: at most 4
-  // bytes for every 3 of the text and its missing final comma.
-  out.reserve((4 * byteSetText.size() + 6) / 3);
+  // bytes for every 3 of the text and its missing final comma. A bound past
+  // what a Text holds ends in ResultTooLarge before anything is read.
+  out.reserve(detail::DecodedBound(byteSetText.size(), out.max_size()));
   // A slice is read on to the end of its last piece, which adds at most a
   // window's pieces or one long piece's four bytes.
   char staging[ByteSetTextDecoder::MaxOutput(kDecodeSlice + detail::kWindow)];

@@ -38,6 +38,12 @@ std::size_t ExtraDigits(const std::uint8_t* p, std::size_t n) {
 // Input slice of the one-shot path when it stages its output.
 constexpr std::size_t kEncodeSlice = 8 * 1024;
 
+// The length of the byte-set text of `text`, or ResultTooLarge past `limit`.
+std::size_t CheckedEncodedLength(std::string_view text, std::size_t limit) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return detail::EncodedSize(text.size(), ExtraDigits(bytes, text.size()), limit);
+}
+
 }  // namespace
 
 std::size_t ByteSetTextEncoder::Encode(std::string_view chunk, char* out) {
@@ -53,14 +59,13 @@ std::size_t ByteSetTextEncoder::Encode(std::string_view chunk, char* out) {
 }
 
 std::size_t EncodedLength(std::string_view text) {
-  if (text.empty()) return 0;
-  // One digit per byte, the extra digits, and a comma between neighbours.
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return 2 * text.size() - 1 + ExtraDigits(bytes, text.size());
+  return CheckedEncodedLength(text, detail::kNoLimit);
 }
 
 void EncodeByteSetTextInto(std::string_view text, Text& out) {
-  const std::size_t length = EncodedLength(text);
+  // Checked, so that a length that wraps around can never pass for room
+  // enough in the buffer written in place below.
+  const std::size_t length = CheckedEncodedLength(text, out.max_size());
   ByteSetTextEncoder encoder;
   if (out.capacity() >= length) {
     // A buffer with room already: written in place, with no allocation.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/result_size.h"
 #include "core/types.h"
 
 namespace plimsett {
@@ -18,19 +19,22 @@ namespace plimsett {
 Text EncodeByteSetText(std::string_view text);
 Text DecodeByteSetText(std::string_view byteSetText);
 
-// Same results, written into `out` (its capacity is reused).
+// Same results, written into `out` (its capacity is reused). A result longer
+// than a Text can hold throws ResultTooLarge before anything is written.
 void EncodeByteSetTextInto(std::string_view text, Text& out);
 void DecodeByteSetTextInto(std::string_view byteSetText, Text& out);
 
-// Exact length of EncodeByteSetText(text).
+// Exact length of EncodeByteSetText(text); ResultTooLarge when size_t
+// cannot represent it.
 std::size_t EncodedLength(std::string_view text);
 
 // Chunked encoding. Feeding the chunks of a text in order writes exactly the
 // bytes EncodeByteSetText writes for the whole text.
 class ByteSetTextEncoder {
  public:
-  // Most bytes Encode writes for a chunk of `n` bytes.
-  static constexpr std::size_t MaxOutput(std::size_t n) { return 4 * n; }
+  // Most bytes Encode writes for a chunk of `n` bytes; ResultTooLarge when
+  // size_t cannot represent it.
+  static constexpr std::size_t MaxOutput(std::size_t n) { return detail::ResultSize(n, 4, 0); }
 
   // Writes the byte-set text of `chunk` to `out` (room for MaxOutput bytes)
   // and returns the number of bytes written. Nothing is stored past those
@@ -46,8 +50,9 @@ class ByteSetTextEncoder {
 // character may be cut by a chunk boundary; the decoder carries it over.
 class ByteSetTextDecoder {
  public:
-  // Most bytes Decode writes for a chunk of `n` bytes, and Finish at the end.
-  static constexpr std::size_t MaxOutput(std::size_t n) { return 2 * n + 4; }
+  // Most bytes Decode writes for a chunk of `n` bytes, and Finish at the
+  // end; ResultTooLarge when size_t cannot represent it.
+  static constexpr std::size_t MaxOutput(std::size_t n) { return detail::ResultSize(n, 2, 4); }
   static constexpr std::size_t kMaxFinishOutput = 4;
 
   // Decodes `chunk` into `out` (room for MaxOutput bytes) and returns the

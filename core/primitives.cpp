@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/result_size.h"
 #include "core/text_rules.h"
 
 namespace plimsett {
@@ -50,10 +51,12 @@ Text ByteToDecimal(std::uint8_t value) {
 }
 
 Text ConcatTexts(std::initializer_list<std::string_view> texts) {
-  std::size_t total = 0;
-  for (std::string_view t : texts) total += t.size();
+  // Views may share their bytes, so their sizes can add up past size_t.
+  std::uint64_t total = 0;
+  for (std::string_view t : texts) total = detail::WideSize(t.size(), 1, total);
   Text result;
-  result.reserve(total);
+  if (total > result.max_size()) throw ResultTooLarge(total);
+  result.reserve(static_cast<std::size_t>(total));
   for (std::string_view t : texts) result.append(t);
   return result;
 }

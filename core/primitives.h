@@ -1,5 +1,7 @@
 // Value operations on texts and byte sequences. None of them reports an
-// error: positions are clamped, non-numbers read as 0, integers wrap around.
+// error in its input: positions are clamped, non-numbers read as 0, integers
+// wrap around. Only a result longer than memory can hold ends in an
+// exception (ResultTooLarge or std::bad_alloc).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@ std::int32_t ByteSetLength(const ByteSet& bytes);
 ByteSet ByteSetMid(const ByteSet& bytes, std::int32_t start, std::int32_t length);
 std::uint8_t ReadByteValue(const ByteSet& bytes);
 Text ByteToDecimal(std::uint8_t value);
+// ResultTooLarge when the texts together are longer than a Text can hold.
 Text ConcatTexts(std::initializer_list<std::string_view> texts);
 TextList SplitText(std::string_view text, std::string_view separator);
 Text FoldFullWidth(std::string_view text);

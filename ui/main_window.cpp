@@ -201,15 +201,26 @@ class MainWindow {
   }
 
   void OnEncodeButtonClicked() {
-    const Text source = GetFieldText(WindowOf(Control::编辑框1));
-    const Text result = EncodeByteSetText(source);
-    SetFieldText(WindowOf(Control::编辑框2), result);
+    ConvertField(Control::编辑框1, Control::编辑框2, EncodeByteSetText);
   }
 
   void OnDecodeButtonClicked() {
-    const Text source = GetFieldText(WindowOf(Control::编辑框2));
-    const Text result = DecodeByteSetText(source);
-    SetFieldText(WindowOf(Control::编辑框3), result);
+    ConvertField(Control::编辑框2, Control::编辑框3, DecodeByteSetText);
+  }
+
+  // A result too large for memory (possible in a 32-bit build) is a failed
+  // allocation like any other; nothing may leave a window procedure by an
+  // exception, so it goes to the host's report from here.
+  void ConvertField(Control from, Control to, Text (*convert)(std::string_view)) {
+    const Text source = GetFieldText(WindowOf(from));
+    Text result;
+    try {
+      result = convert(source);
+    } catch (const ResultTooLarge& tooLarge) {
+      if (g_host.outOfMemory != nullptr) g_host.outOfMemory(tooLarge.bytes());
+      return;
+    }
+    SetFieldText(WindowOf(to), result);
   }
 
   void MoveFocus(bool forward) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace plimsett::ui {
 
 // What the window needs from the code that starts the program. The window
@@ -15,6 +17,10 @@ struct MainWindowHost {
   // its destruction.
   void (*windowOpened)(HWND window) = nullptr;
   void (*windowGone)(HWND window) = nullptr;
+  // Called, and expected not to return, when a button's result would need
+  // more memory than the program can address (`bytes` is its true size).
+  // Without it the click leaves the fields as they are.
+  void (*outOfMemory)(std::uint64_t bytes) = nullptr;
 };
 
 void SetMainWindowHost(const MainWindowHost& host);

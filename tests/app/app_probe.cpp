@@ -213,7 +213,7 @@ bool RecordKeysOffered(const MSG& message) {
 int Run(std::wstring_view mode, int argc, wchar_t** argv) {
   if (mode == L"out-of-memory" && argc == 1) {
     RegisterCleanUp(RecordCleanUp);
-    ReportOutOfMemory(SizeArgument(argv[0]));
+    ReportOutOfMemory(std::wcstoull(argv[0], nullptr, 10));
   }
   if (mode == L"allocate" && argc == 2) {
     RegisterCleanUp(RecordCleanUp);

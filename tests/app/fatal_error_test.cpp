@@ -49,6 +49,11 @@ TEST_F(FatalErrorTest, OutOfMemoryReportForAHundredBytes) {
   ExpectFatalReport(Arguments(L"out-of-memory") + L" 100", OutOfMemoryReport(L"100"));
 }
 
+// A result too large for a 32-bit build is named with its true size there.
+TEST_F(FatalErrorTest, OutOfMemoryReportPastFourGibibytes) {
+  ExpectFatalReport(Arguments(L"out-of-memory") + L" 4294967299", OutOfMemoryReport(L"4294967299"));
+}
+
 TEST_F(FatalErrorTest, BoxLeavesTheProgramWindowsUpAndEnabled) {
   ExpectFatalReport(Arguments(L"fatal-in-loop"), L"运行时出错!\r\n\r\n错误信息：探针出错\r\n",
                     [](const ChildProcess& probe) {

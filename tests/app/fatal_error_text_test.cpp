@@ -33,8 +33,8 @@ class OutOfMemoryMessageTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(OutOfMemoryMessageTest, NamesTheSizeInDecimal) {
   const SizeCase& c = GetParam();
-  if (c.size > SIZE_MAX) GTEST_SKIP() << "no such size in this build";
-  EXPECT_EQ(OutOfMemoryMessage(static_cast<std::size_t>(c.size)).view(), c.message);
+  // Every build: a 32-bit one names results past 4 GiB with their true size.
+  EXPECT_EQ(OutOfMemoryMessage(c.size).view(), c.message);
 }
 
 // Sizes of 2^31 and more are neither negative nor cut to 32 bits.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,40 +42,55 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// A file size limit for one child. posix_spawn has no attribute for it,
-// so the parent lowers its own soft limit while it starts the child and
-// puts it back at once. SIGXFSZ is ignored meanwhile so that the child,
-// which inherits the ignored signal, sees EFBIG as a write error instead
-// of being killed: the same as a full disk, as far as it can tell.
-class FileSizeLimit {
+// A resource limit for one child. posix_spawn has no attribute for it, so
+// the parent lowers its own soft limit while it starts the child and puts
+// it back at once.
+class ChildLimit {
  public:
-  explicit FileSizeLimit(long bytes) : active_(bytes >= 0) {
+  ChildLimit(int resource, long value) : resource_(resource), active_(value >= 0) {
     if (!active_) return;
-    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) Fail("getrlimit");
+    if (getrlimit(resource_, &saved_) != 0) Fail("getrlimit");
     rlimit limited = saved_;
-    limited.rlim_cur = static_cast<rlim_t>(bytes);
-    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) Fail("setrlimit");
+    limited.rlim_cur = static_cast<rlim_t>(value);
+    if (setrlimit(resource_, &limited) != 0) Fail("setrlimit");
   }
-  ~FileSizeLimit() {
-    if (!active_) return;
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedHandler_);
+  ~ChildLimit() {
+    if (active_) setrlimit(resource_, &saved_);
   }
 
  private:
+  int resource_;
   bool active_;
   rlimit saved_{};
-  void (*savedHandler_)(int) = SIG_DFL;
+};
+
+// Signals that a child inherits as ignored: the parent ignores them while
+// it starts the child.
+class SignalsIgnored {
+ public:
+  explicit SignalsIgnored(const std::vector<int>& signals) {
+    for (const int signal : signals) saved_.push_back({signal, std::signal(signal, SIG_IGN)});
+  }
+  ~SignalsIgnored() {
+    for (const auto& [signal, handler] : saved_) std::signal(signal, handler);
+  }
+
+ private:
+  std::vector<std::pair<int, void (*)(int)>> saved_;
 };
 
 pid_t Spawn(const Launch& launch, const std::string& memoryReport, int stdinFd, int stdoutFd,
             int stderrFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-  if (launch.stdoutTo == StandardOutput::kFile) {
-    posix_spawn_file_actions_addopen(&actions, 1, launch.stdoutPath.c_str(), O_WRONLY, 0);
+  if (launch.stdinPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, launch.stdinPath.c_str(), O_RDONLY, 0);
+  }
+  if (launch.stdoutTo == StandardOutput::kFile || launch.stdoutTo == StandardOutput::kAppendFile) {
+    const int append = launch.stdoutTo == StandardOutput::kAppendFile ? O_APPEND : 0;
+    posix_spawn_file_actions_addopen(&actions, 1, launch.stdoutPath.c_str(), O_WRONLY | append, 0);
   } else {
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
   }
@@ -83,14 +99,15 @@ pid_t Spawn(const Launch& launch, const std::string& memoryReport, int stdinFd, 
     posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
   }
 
-  // The child starts with SIGPIPE at its default, whatever the test
-  // process does with it, so a program that forgets to handle a closed
-  // pipe really dies of it here.
+  // The child starts with SIGPIPE and SIGXFSZ at their defaults, whatever
+  // the test process does with them, so a program that forgets to handle a
+  // closed pipe or the file size limit really dies of it here.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -102,11 +119,24 @@ pid_t Spawn(const Launch& launch, const std::string& memoryReport, int stdinFd, 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // The added variables come first: getenv takes the first of a name.
+  std::vector<std::string> variables(launch.environment);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  envp.push_back(nullptr);
+
   pid_t pid = 0;
   int error = 0;
   {
-    const FileSizeLimit limit(launch.fileSizeLimit);
-    error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    // The child starts with SIGXFSZ at its default action, as from a shell
+    // after `ulimit -f`: it is killed at the limit unless it turns the
+    // signal into a write error itself. A signal that dumps core (SIGQUIT)
+    // leaves no core file behind.
+    const ChildLimit fileSize(RLIMIT_FSIZE, launch.fileSizeLimit);
+    const ChildLimit coreSize(RLIMIT_CORE, 0);
+    const SignalsIgnored ignored(launch.ignoredSignals);
+    error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -172,7 +202,9 @@ Result RunProgram(const Launch& launch) {
   const TempDir reportDir;
   const std::string memoryReport = launch.measurePeakMemory ? reportDir.PathOf("peak") : "";
   const pid_t pid = Spawn(launch, memoryReport, in.read, out.write, err.write);
+  if (launch.started) launch.started(pid);
   CloseFd(in.read);
+  if (!launch.stdinPath.empty()) CloseFd(in.write);
   CloseFd(out.write);
   CloseFd(err.write);
 

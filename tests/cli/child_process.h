@@ -19,19 +19,24 @@ using Sink = std::function<void(std::string_view)>;
 enum class StandardOutput {
   kPipe,        // read back into Result::out, or handed to `sink`
   kClosedPipe,  // a pipe whose reading end is already closed
-  kFile,        // the file `stdoutPath` (a device such as /dev/full)
+  kFile,        // the file `stdoutPath` (a device such as /dev/full), as 1<>
+  kAppendFile,  // the file `stdoutPath`, as >>
 };
 
 struct Launch {
   std::vector<std::string> arguments;
-  std::string input;  // standard input, unless `source` is set
-  Source source;      // streamed standard input
+  std::string input;      // standard input, unless `source` or `stdinPath` is set
+  Source source;          // streamed standard input
+  std::string stdinPath;  // a file as standard input, as <
   StandardOutput stdoutTo = StandardOutput::kPipe;
-  std::string stdoutPath;          // for StandardOutput::kFile
-  Sink sink;                       // streamed standard output
-  long fileSizeLimit = -1;         // RLIMIT_FSIZE in bytes for the child, if >= 0
-  std::string workingDirectory;    // the child's, if not empty
-  bool measurePeakMemory = false;  // fills Result::peakMemoryKiB
+  std::string stdoutPath;                // for StandardOutput::kFile
+  Sink sink;                             // streamed standard output
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes for the child, if >= 0
+  std::string workingDirectory;          // the child's, if not empty
+  bool measurePeakMemory = false;        // fills Result::peakMemoryKiB
+  std::vector<std::string> environment;  // "NAME=value" added to the child's
+  std::vector<int> ignoredSignals;       // ignored from the start, as under nohup
+  std::function<void(int pid)> started;  // told the child's process id
 };
 
 struct Result {
@@ -42,8 +47,9 @@ struct Result {
   long peakMemoryKiB = 0;  // the program's own ru_maxrss, if measured
 };
 
-// Runs the program under test. Its standard input always ends (a pipe
-// that is closed once `input` or `source` has been written).
+// Runs the program under test. Its standard input always ends: a pipe
+// that is closed once `input` or `source` has been written, or the file
+// `stdinPath`.
 Result RunProgram(const Launch& launch);
 
 // Shorthand: arguments and standard input.

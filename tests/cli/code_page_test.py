@@ -167,16 +167,22 @@ class CodePageTest(unittest.TestCase):
                 self.assertEqual(folder.read("out"), b"what was there before")
                 self.assertEqual(folder.names(), ["in", "out"])
 
-    # Wherever the chunks end, a refusal names the same thing and place.
+    # Wherever the chunks end, a refusal names the same thing and place, and
+    # says truly whether anything reached standard output before it.
     def test_refusals_alike_at_every_chunk_size(self):
+        def what_and_where(stderr):
+            return stderr.split(b"; ")[0]
+
         for command, page, data, _ in REFUSALS:
             whole = run([command, f"--code-page={page}"], data)
-            self.assertIn(b"written to standard output is incomplete", whole.stderr)
-            for size in range(1, len(data)):
+            for size in range(1, len(data) + 1):
                 with self.subTest(command=command, page=page, data=data, chunk_size=size):
                     done = run([command, f"--code-page={page}", f"--chunk-size={size}"], data)
                     self.assertEqual(done.returncode, 2)
-                    self.assertEqual(done.stderr, whole.stderr)
+                    self.assertEqual(what_and_where(done.stderr), what_and_where(whole.stderr))
+                    said = (b"is incomplete" if done.stdout
+                            else b"nothing was written to standard output")
+                    self.assertIn(said, done.stderr)
 
     def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
         for value, named in [("54936", "54936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),

@@ -16,13 +16,6 @@
 namespace plimsett::cli_test {
 namespace {
 
-// A zero byte is no digit, so like any other it ends a number; only a file
-// or a pipe can carry one into the decoder.
-const std::string kZeroInPiece(
-    "97\0"
-    "5,98",
-    7);
-
 class ThroughChannel : public testing::TestWithParam<Channel> {};
 
 TEST_P(ThroughChannel, EncodesTheFormatTable) {
@@ -37,7 +30,6 @@ TEST_P(ThroughChannel, DecodesTheFormatTable) {
     SCOPED_TRACE(testing::PrintToString(example.input));
     EXPECT_EQ(ConvertThrough(GetParam(), "decode", std::string(example.input)), example.expected);
   }
-  EXPECT_EQ(ConvertThrough(GetParam(), "decode", kZeroInPiece), "ab");
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ThroughChannel, testing::ValuesIn(kAllChannels),

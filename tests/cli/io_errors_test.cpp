@@ -100,6 +100,86 @@ TEST(UnwritableOutput, DiskFullKeepsTheOutputFileAsItWas) {
   }
 }
 
+// Past the file size limit standard output fails like a full disk; the
+// program is not killed by SIGXFSZ.
+TEST(UnwritableOutput, FileSizeLimitOnStandardOutput) {
+  const TempDir dir;
+  Launch launch;
+  launch.arguments = {"encode"};
+  launch.input = std::string(100000, 'x');
+  launch.stdoutTo = StandardOutput::kFile;
+  launch.stdoutPath = dir.Write("out", "");
+  launch.fileSizeLimit = 50000;
+  ExpectFailure(RunProgram(launch), "standard output");
+}
+
+// A file made read-only was made so to keep it: it is refused, even to
+// root, who could write it, and even when named through a link.
+TEST(UnwritableOutput, ReadOnlyOutputFileIsRefused) {
+  for (const std::string& command : kCommands) {
+    for (const std::string out : {"out", "link"}) {
+      SCOPED_TRACE(command + " -o " + out);
+      const TempDir dir;
+      dir.Write("out", "kept");
+      ASSERT_EQ(chmod(dir.PathOf("out").c_str(), 0444), 0);
+      ASSERT_EQ(symlink("out", dir.PathOf("link").c_str()), 0);
+
+      const Result result = RunProgram({command, "-o", dir.PathOf(out)}, "97,98,99");
+      ExpectFailure(result, dir.PathOf(out));
+      EXPECT_NE(result.err.find("read-only"), std::string::npos) << result.err;
+      EXPECT_EQ(dir.Read("out"), "kept");
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link", "out"}));
+    }
+  }
+}
+
+struct SystemFault {
+  const char* call;  // the one that fails, for the fault injection library
+  const char* what;
+  bool newFileToo;  // whether the call is made for a new file as well
+};
+
+const std::vector<SystemFault> kSystemFaults = {
+    {"fchmod", "the old file's permissions cannot be given to the new one", false},
+    {"fsync", "the result cannot be flushed to disk", true},
+};
+
+// Failures of the system calls that make and finish the temporary file.
+TEST(UnwritableOutput, SystemFailuresLeaveNothingBehind) {
+  for (const SystemFault& fault : kSystemFaults) {
+    for (const bool exists : {false, true}) {
+      if (!exists && !fault.newFileToo) continue;
+      SCOPED_TRACE(std::string(fault.what) + (exists ? ", replacing a file" : ", a new file"));
+      const TempDir dir;
+      if (exists) dir.Write("out", "kept");
+      Launch launch;
+      launch.arguments = {"encode", "-o", dir.PathOf("out")};
+      launch.input = "abc";
+      launch.environment = {std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
+                            std::string("BYTESETTEXT_FAIL=") + fault.call};
+
+      ExpectFailure(RunProgram(launch), dir.PathOf("out"));
+      if (exists) {
+        EXPECT_EQ(dir.Read("out"), "kept");
+      }
+      EXPECT_EQ(dir.Names(), exists ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    }
+  }
+}
+
+// Links that lead round in a circle name no file: nothing is written, and
+// the links stay as they were.
+TEST(UnwritableOutput, LinksInACircle) {
+  const TempDir dir;
+  ASSERT_EQ(symlink("b", dir.PathOf("a").c_str()), 0);
+  ASSERT_EQ(symlink("a", dir.PathOf("b").c_str()), 0);
+  ExpectFailure(RunProgram({"encode", "-o", dir.PathOf("a")}, "abc"), dir.PathOf("a"));
+  struct stat facts {};
+  ASSERT_EQ(lstat(dir.PathOf("a").c_str(), &facts), 0);
+  EXPECT_TRUE(S_ISLNK(facts.st_mode));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(UnwritableOutput, MissingFolder) {
   const TempDir dir;
   const std::string out = dir.PathOf("no-such-folder/out");

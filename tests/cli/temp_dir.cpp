@@ -46,4 +46,13 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
+std::vector<std::string> TempDir::AllNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+    names.push_back(entry.path().lexically_relative(path_).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace plimsett::cli_test

@@ -20,6 +20,8 @@ class TempDir {
   std::string Read(std::string_view name) const;
   // The names of everything in the folder, sorted: shows leftovers.
   std::vector<std::string> Names() const;
+  // The same for everything beneath it, as paths from it ("sub/file").
+  std::vector<std::string> AllNames() const;
 
  private:
   std::string path_;
