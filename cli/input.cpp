@@ -12,13 +12,14 @@ Input::Input(const std::string& path)
   if (path == "-") return;
   fd_ = OpenForReading(path);
   if (fd_ < 0) FailWithErrno(name_, "open");
+  ownsFd_ = true;
 }
 
 Input::~Input() { Close(); }
 
 void Input::Close() {
-  if (open_) CloseFile(fd_);
-  open_ = false;
+  if (ownsFd_) CloseFile(fd_);
+  ownsFd_ = false;
 }
 
 std::size_t Input::Fill(char* buffer, std::size_t size) {

@@ -20,8 +20,9 @@ class Input {
   // than `size` only at the end. Throws Failure on a read error.
   std::size_t Fill(char* buffer, std::size_t size);
 
-  // Closes the input once it has been read whole, so that the file may be
-  // replaced (Windows refuses to rename over a file that is open).
+  // Closes the input file once it has been read whole, so that the file may
+  // be replaced (Windows refuses to rename over a file that is open).
+  // Standard input is not this program's to close.
   void Close();
 
   int fd() const { return fd_; }
@@ -30,7 +31,7 @@ class Input {
 
  private:
   int fd_;
-  bool open_ = true;
+  bool ownsFd_ = false;  // a file opened here, not standard input
   std::string name_;
 };
 

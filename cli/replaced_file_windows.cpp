@@ -233,11 +233,9 @@ void ReplacedFile::Commit() {
   // The data reaches the disk before the new name does, so that a crash
   // right after cannot leave an empty or partial file in the old one's
   // place.
-  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)))) {
-    FailWithError(quoted_, "write", GetLastError());
-  }
-  const StopsHeld held;
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (!FlushFileBuffers(file)) FailWithError(quoted_, "write", GetLastError());
+  const StopsHeld held;
   if (!MarkForDeletion(file, false)) FailWithError(quoted_, "keep the result for", GetLastError());
   g_stopHandle = nullptr;
   const int closed = _close(fd_);
