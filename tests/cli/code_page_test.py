@@ -158,7 +158,7 @@ class CodePageTest(unittest.TestCase):
                 folder.write("in", data)
                 folder.write("out", b"what was there before")
                 done = run([command, "in", "-o", "out", f"--code-page={page}"], folder=folder.path)
-                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertTrue(one_line(done.stderr), done.stderr)
                 for part in parts:
                     self.assertIn(part, done.stderr.decode())
@@ -178,7 +178,7 @@ class CodePageTest(unittest.TestCase):
             for size in range(1, len(data) + 1):
                 with self.subTest(command=command, page=page, data=data, chunk_size=size):
                     done = run([command, f"--code-page={page}", f"--chunk-size={size}"], data)
-                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.returncode, 2, done.stderr)
                     self.assertEqual(what_and_where(done.stderr), what_and_where(whole.stderr))
                     said = (b"is incomplete" if done.stdout
                             else b"nothing was written to standard output")
@@ -189,12 +189,12 @@ class CodePageTest(unittest.TestCase):
                              ("-936", "-936"), ("", "''")]:
             with self.subTest(value=value):
                 done = run(["encode", f"--code-page={value}"], b"abc")
-                self.assertEqual(done.returncode, 64)
+                self.assertEqual(done.returncode, 64, done.stderr)
                 self.assertTrue(one_line(done.stderr), done.stderr)
                 self.assertIn(named, done.stderr.decode())
                 self.assertEqual(done.stdout, b"")
         done = run(["encode", "--code-page=936", "--code-page=950"], b"abc")
-        self.assertEqual(done.returncode, 64)
+        self.assertEqual(done.returncode, 64, done.stderr)
 
     def test_help_explains_the_option_with_the_example(self):
         help_text = self.convert(["--help"], b"").decode()

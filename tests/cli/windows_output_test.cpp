@@ -258,20 +258,22 @@ struct ConsoleStop {
   void (*stop)(const Child& child);  // what the user does
   bool interrupted;                  // whether the exit code says "interrupted"
   bool underWine;                    // whether Wine can do it
+  bool mayOutliveUnderWine;          // whether under Wine the program may live on
 };
 
 // Ctrl+C and Ctrl+Break reach every program of the console, as when the
 // keys are pressed; the test ignores them itself.
 const ConsoleStop kConsoleStops[] = {
     {"CtrlC", 0, [](const Child&) { EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)); }, true,
-     true},
+     true, false},
     // Wine 8 refuses to send CTRL_BREAK_EVENT (ERROR_INVALID_HANDLE), and
     // its console turns no Ctrl+Break key into one.
     {"CtrlBreak", 0,
-     [](const Child&) { EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)); }, true, false},
+     [](const Child&) { EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)); }, true, false,
+     false},
     // The program's own console window is closed once it takes messages.
     // Windows tells the program (CTRL_CLOSE_EVENT) before it ends it; Wine
-    // ends it at once.
+    // ends it at once, or now and then not at all.
     {"ConsoleClosing", CREATE_NEW_CONSOLE,
      [](const Child& child) {
        const HWND console = ConsoleWindowOf(child);
@@ -279,7 +281,7 @@ const ConsoleStop kConsoleStops[] = {
        SendMessageTimeoutA(console, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
        PostMessageA(console, WM_CLOSE, 0, 0);
      },
-     false, true},
+     false, true, true},
 };
 
 void PrintTo(const ConsoleStop& stop, std::ostream* out) { *out << stop.name; }
@@ -289,7 +291,8 @@ class StoppedFromTheConsole : public WindowsCliTest,
 
 // A run of `encode -o out` that reads a pipe the test feeds: a first part
 // of the input, then the stop from the console, then, slowly, as much more
-// as it takes (a program that lives on gets 4 MiB and finishes).
+// as it takes (a program that lives on is fed for ten seconds and then
+// finishes).
 TEST_P(StoppedFromTheConsole, LeavesNothingBehind) {
   const ConsoleStop& stop = GetParam();
   if (UnderWine() && !stop.underWine) GTEST_SKIP() << "Wine cannot send this";
@@ -325,13 +328,19 @@ TEST_P(StoppedFromTheConsole, LeavesNothingBehind) {
     }
     EXPECT_GT(Names().size(), before.size()) << "no temporary file appeared";
     stop.stop(child);
-    // Slowly: the system may take a moment to carry the stop out.
-    for (int i = 0; i < 64 && child.Running(); ++i) {
+    // Slowly, and for as long as the system may take to carry the stop out:
+    // the end of the input would let the program finish first.
+    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (child.Running() && std::chrono::steady_clock::now() < stopDeadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (!WriteFile(writeEnd, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr)) {
         break;
       }
     }
+    // Now and then Wine's console window goes away and leaves its program
+    // running. Ending a program at once is all Wine's console ever does
+    // when it closes, so the test does that in its place.
+    if (child.Running() && UnderWine() && stop.mayOutliveUnderWine) child.End();
     CloseHandle(writeEnd);
     const DWORD exitCode = child.Wait(10000);
     EXPECT_NE(exitCode, STILL_ACTIVE);
