@@ -4,10 +4,12 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/code_page.h"
+#include "encodings/code_page.h"
 #include "cli/failure.h"
 
 namespace plimsett::cli {
+
+using encodings::IsSupportedCodePage;
 
 namespace {
 

@@ -7,13 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/code_page.h"
+#include "encodings/code_page.h"
 #include "cli/failure.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "core/byte_set_text.h"
 
 namespace plimsett::cli {
+
+using encodings::CodePageDecoder;
+using encodings::CodePageEncoder;
+using encodings::Unconvertible;
 
 namespace {
 

@@ -3,9 +3,13 @@
 
 #include <cstddef>
 
+namespace plimsett::encodings {
+class CodePage;
+}
+
 namespace plimsett::cli {
 
-class CodePage;
+using encodings::CodePage;
 class Input;
 class Output;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "cli/code_page.h"
+#include "encodings/code_page.h"
 #include "cli/command_line.h"
 #include "cli/convert.h"
 #include "cli/failure.h"
@@ -15,6 +15,8 @@
 #include "core/result_size.h"
 
 namespace plimsett::cli {
+
+using encodings::CodePageUnavailable;
 namespace {
 
 void WriteText(std::string_view text) {
@@ -32,10 +34,16 @@ void Run(const Invocation& invocation) {
     case Action::kDecode:
       break;
   }
-  // A code page this system cannot convert is a usage error, found
-  // before any file is touched.
+  // The code page is opened before any file is touched. One that
+  // --code-page does not take is a usage error; one this system cannot
+  // convert is not: the command line was right.
   std::optional<CodePage> codePage;
-  if (invocation.codePage != 0) codePage.emplace(invocation.codePage);
+  try {
+    if (invocation.codePage != 0) codePage.emplace(invocation.codePage);
+  } catch (const CodePageUnavailable& unavailable) {
+    const bool usage = unavailable.reason() == CodePageUnavailable::Reason::kNotSupported;
+    throw Failure(usage ? kExitUsage : kExitInputOutput, unavailable.what());
+  }
   CodePage* const converter = codePage ? &*codePage : nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input);

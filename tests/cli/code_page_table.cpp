@@ -23,17 +23,16 @@
 #include <string>
 #include <string_view>
 
-#include "cli/code_page.h"
-#include "cli/failure.h"
-#include "cli/system_code_page.h"
-#include "cli/utf8.h"
+#include "encodings/code_page.h"
+#include "encodings/system_code_page.h"
+#include "encodings/utf8.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 namespace {
 
 std::string Hex(std::string_view bytes) {
@@ -156,7 +155,7 @@ int Run(int argc, char** argv) {
     std::printf("code page %u\n", codePage.number());
     PrintDecodeTable(codePage);
     PrintEncodeTable(codePage);
-  } catch (const Failure& failure) {
+  } catch (const CodePageUnavailable& failure) {
     std::fprintf(stderr, "code_page_table: %s\n", failure.what());
     return 1;
   }
@@ -164,11 +163,11 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  return plimsett::cli::Run(argc, argv);
+  return plimsett::encodings::Run(argc, argv);
 }

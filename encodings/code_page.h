@@ -11,10 +11,11 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 class SystemCodePage;
 
@@ -44,6 +45,19 @@ struct Refusal {
   std::string Describe() const;
 };
 
+// A code page that cannot be opened: one --code-page does not take
+// (kNotSupported), or one this system cannot convert (kNotOnThisSystem).
+class CodePageUnavailable : public std::runtime_error {
+ public:
+  enum class Reason { kNotSupported, kNotOnThisSystem };
+  CodePageUnavailable(Reason reason, const std::string& message)
+      : std::runtime_error(message), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
+};
+
 class Unconvertible : public std::exception {
  public:
   explicit Unconvertible(Refusal refusal);
@@ -58,7 +72,7 @@ class Unconvertible : public std::exception {
 // A code page opened for converting; encoders and decoders share it.
 class CodePage {
  public:
-  // Throws Failure (kExitUsage), naming `number`, when it is not supported
+  // Throws CodePageUnavailable, naming `number`, when it is not supported
   // or this system cannot convert it.
   explicit CodePage(unsigned number);
   ~CodePage();
@@ -135,4 +149,4 @@ class CodePageDecoder {
   std::uint64_t fed_ = 0;
 };
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

@@ -1,4 +1,4 @@
-#include "cli/code_page.h"
+#include "encodings/code_page.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,10 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/failure.h"
-#include "cli/system_code_page.h"
-#include "cli/utf8.h"
+#include "encodings/system_code_page.h"
+#include "encodings/utf8.h"
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 namespace {
 
@@ -72,7 +71,8 @@ Unconvertible::Unconvertible(Refusal refusal)
 
 CodePage::CodePage(unsigned number) : number_(number) {
   if (!IsSupportedCodePage(number)) {
-    throw Failure(kExitUsage, "code page " + std::to_string(number) +
+    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotSupported,
+                              "code page " + std::to_string(number) +
                                   " is not supported (see 'bytesettext --help')");
   }
   if (number != kUtf8CodePage) system_ = std::make_unique<SystemCodePage>(number);
@@ -209,4 +209,4 @@ void CodePageDecoder::Finish() const {
   }
 }
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

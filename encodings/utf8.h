@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 // Where a stretch of UTF-8 stops being whole and well formed.
 struct Utf8Scan {
@@ -88,4 +88,4 @@ inline std::size_t EncodeUtf8(char32_t character, char* out) {
   return 4;
 }
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

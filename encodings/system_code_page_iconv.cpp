@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/failure.h"
-#include "cli/native_code_pages.h"
-#include "cli/system_code_page.h"
-#include "cli/utf8.h"
+#include "encodings/code_page.h"
+#include "encodings/native_code_pages.h"
+#include "encodings/system_code_page.h"
+#include "encodings/utf8.h"
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 namespace {
 
@@ -194,11 +194,13 @@ void SystemCodePage::Tables::FillEncoding(const NativeCodePage& facts, Iconv& en
 SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Tables>()) {
   const NativeCodePage* facts = FindNativeCodePage(number);
   const std::string unsupported = "code page " + std::to_string(number) + " is not supported";
-  if (facts == nullptr) throw Failure(kExitUsage, unsupported);
+  if (facts == nullptr) {
+    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotSupported, unsupported);
+  }
   Iconv decoder("UTF-32LE", facts->iconvName);
   Iconv encoder(facts->iconvName, "UTF-32LE");
   if (!decoder.ok() || !encoder.ok()) {
-    throw Failure(kExitUsage, unsupported + ": the C library cannot convert " + facts->iconvName +
+    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem, unsupported + ": the C library cannot convert " + facts->iconvName +
                                   " (" + std::strerror(errno) + ")");
   }
   bool lead[256] = {};
@@ -273,4 +275,4 @@ Converted SystemCodePage::FromUtf8(std::string_view text, char* out) {
   });
 }
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

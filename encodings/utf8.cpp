@@ -1,10 +1,10 @@
-#include "cli/utf8.h"
+#include "encodings/utf8.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 namespace {
 
@@ -70,4 +70,4 @@ Utf8Scan ScanUtf8(std::string_view text) {
   return {n, Utf8Scan::Stop::kEnd, 0};
 }
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 struct ByteRange {
   std::uint8_t first;
@@ -56,4 +56,4 @@ struct NativeCodePage {
 // nullptr for a code page the native build does not know.
 const NativeCodePage* FindNativeCodePage(unsigned number);
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

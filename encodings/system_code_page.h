@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 inline constexpr std::size_t kNothingRefused = static_cast<std::size_t>(-1);
 
@@ -24,7 +24,7 @@ struct Converted {
 
 class SystemCodePage {
  public:
-  // Throws Failure (kExitUsage), naming `number`, when this system cannot
+  // Throws CodePageUnavailable, naming `number`, when this system cannot
   // convert the code page.
   explicit SystemCodePage(unsigned number);
   ~SystemCodePage();
@@ -53,4 +53,4 @@ class SystemCodePage {
   std::unique_ptr<Tables> tables_;
 };
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

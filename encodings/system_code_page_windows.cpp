@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/failure.h"
-#include "cli/system_code_page.h"
-#include "cli/utf8.h"
+#include "encodings/code_page.h"
+#include "encodings/system_code_page.h"
+#include "encodings/utf8.h"
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 struct SystemCodePage::Tables {
   UINT number = 0;
@@ -23,7 +23,7 @@ struct SystemCodePage::Tables {
 namespace {
 
 [[noreturn]] void FailUnexpectedly(UINT number, const char* doing) {
-  throw Failure(kExitInputOutput, std::string("Windows could not ") + doing + " code page " +
+  throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem, std::string("Windows could not ") + doing + " code page " +
                                       std::to_string(number) + " (error " +
                                       std::to_string(GetLastError()) + ")");
 }
@@ -49,7 +49,7 @@ bool HasForm(UINT number, const wchar_t* wide, int size) {
 
 SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Tables>()) {
   if (!IsValidCodePage(number)) {
-    throw Failure(kExitUsage,
+    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem,
                   "code page " + std::to_string(number) + " is not installed on this system");
   }
   tables_->number = number;
@@ -109,4 +109,4 @@ Converted SystemCodePage::FromUtf8(std::string_view text, char* out) {
   FailUnexpectedly(tables.number, "write");
 }
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings

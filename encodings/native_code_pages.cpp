@@ -1,9 +1,9 @@
-#include "cli/native_code_pages.h"
+#include "encodings/native_code_pages.h"
 
 #include <algorithm>
 #include <array>
 
-namespace plimsett::cli {
+namespace plimsett::encodings {
 
 namespace {
 
@@ -104,4 +104,4 @@ const NativeCodePage* FindNativeCodePage(unsigned number) {
   return found == std::end(kCodePages) ? nullptr : found;
 }
 
-}  // namespace plimsett::cli
+}  // namespace plimsett::encodings
