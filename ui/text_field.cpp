@@ -176,8 +176,8 @@ void SetFieldText(HWND field, const Text& text) {
 
 HBRUSH AnswerFieldColourQuery(HDC dc) {
   if (HighContrastIsOn()) return UseColours(dc, SystemWindowColours());
-  return UseColours(dc, {RGB(0, 0, 0), RGB(255, 255, 255),
-                         static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))});
+  return UseColours(
+      dc, {RGB(0, 0, 0), RGB(255, 255, 255), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))});
 }
 
 }  // namespace plimsett::ui

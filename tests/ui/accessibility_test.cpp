@@ -36,15 +36,15 @@ constexpr FieldAndLabel kFieldsAndLabels[] = {
 
 // One call that reached the service.
 struct ServiceCall {
-  enum Kind { SetText, SetValue, Clear } kind;
-  HWND window;
-  DWORD object;
-  DWORD child;
+  enum Kind { SetText, SetValue, Clear } kind = SetText;
+  HWND window = nullptr;
+  DWORD object = 0;
+  DWORD child = 0;
   std::vector<GUID> properties;
-  std::wstring text;         // SetText
+  std::wstring text;             // SetText
   VARTYPE valueType = VT_EMPTY;  // SetValue
   LONG value = 0;
-  bool windowExisted;
+  bool windowExisted = false;  // when the call came
 };
 
 // Which of its calls the stand-in refuses: all, as Wine's service does, or
@@ -73,26 +73,25 @@ class RecordingService final : public IAccPropServices {
 
   HRESULT WINAPI SetHwndProp(HWND window, DWORD object, DWORD child, MSAAPROPID property,
                              VARIANT value) override {
-    ServiceCall call{ServiceCall::SetValue, window, object, child, {property}, {},
-                     V_VT(&value), 0, IsWindow(window) != FALSE};
+    ServiceCall& call = Record(ServiceCall::SetValue, window, object, child);
+    call.properties.push_back(property);
+    call.valueType = V_VT(&value);
     if (V_VT(&value) == VT_I4) call.value = V_I4(&value);
-    calls.push_back(call);
     return refusal == Refusal::Every ? E_NOTIMPL : S_OK;
   }
   HRESULT WINAPI SetHwndPropStr(HWND window, DWORD object, DWORD child, MSAAPROPID property,
                                 LPCWSTR text) override {
-    calls.push_back({ServiceCall::SetText, window, object, child, {property},
-                     text != nullptr ? text : L"(null)", VT_EMPTY, 0, IsWindow(window) != FALSE});
+    ServiceCall& call = Record(ServiceCall::SetText, window, object, child);
+    call.properties.push_back(property);
+    call.text = text != nullptr ? text : L"(null)";
     if (refusal == Refusal::Every) return E_NOTIMPL;
     const bool middleField = GetDlgCtrlID(window) == ControlId(Control::编辑框2);
     return refusal == Refusal::NameOfTheMiddleField && middleField ? E_FAIL : S_OK;
   }
   HRESULT WINAPI ClearHwndProps(HWND window, DWORD object, DWORD child,
                                 const MSAAPROPID* properties, int count) override {
-    ServiceCall call{ServiceCall::Clear, window, object, child, {}, {}, VT_EMPTY, 0,
-                     IsWindow(window) != FALSE};
-    for (int i = 0; i < count; ++i) call.properties.push_back(properties[i]);
-    calls.push_back(call);
+    ServiceCall& call = Record(ServiceCall::Clear, window, object, child);
+    call.properties.assign(properties, properties + count);
     return S_OK;
   }
 
@@ -145,6 +144,16 @@ class RecordingService final : public IAccPropServices {
   }
 
  private:
+  ServiceCall& Record(ServiceCall::Kind kind, HWND window, DWORD object, DWORD child) {
+    ServiceCall call;
+    call.kind = kind;
+    call.window = window;
+    call.object = object;
+    call.child = child;
+    call.windowExisted = IsWindow(window) != FALSE;
+    calls.push_back(call);
+    return calls.back();
+  }
   static HRESULT Unexpected(const char* method) {
     ADD_FAILURE() << "the window called " << method;
     return E_NOTIMPL;
@@ -188,10 +197,8 @@ class AnnotationTest : public MainWindowTest {
     for (const ServiceCall& call : service_.CallsOf(kind)) {
       if (call.window == control(target)) found.push_back(call);
     }
-    EXPECT_EQ(found.size(), 1u) << "calls of kind " << kind << " for control "
-                                << ControlId(target);
-    return found.empty() ? ServiceCall{kind, nullptr, 0, 0, {}, {}, VT_EMPTY, 0, false}
-                         : found.front();
+    EXPECT_EQ(found.size(), 1u) << "calls of kind " << kind << " for control " << ControlId(target);
+    return found.empty() ? ServiceCall{} : found.front();
   }
 
   void DestroyMainWindow() {
@@ -258,9 +265,9 @@ TEST_F(AnnotationTest, AnnotationsAreClearedWhileTheControlsStillExistAndTheServ
   const std::vector<ServiceCall> cleared = service_.CallsOf(ServiceCall::Clear);
   ASSERT_EQ(cleared.size(), set.size());
   for (const ServiceCall& annotation : set) {
-    const auto clear =
-        std::find_if(cleared.begin(), cleared.end(),
-                     [&](const ServiceCall& call) { return call.window == annotation.window; });
+    const auto clear = std::find_if(cleared.begin(), cleared.end(), [&](const ServiceCall& call) {
+      return call.window == annotation.window;
+    });
     ASSERT_NE(clear, cleared.end()) << "an annotation was never cleared";
     EXPECT_TRUE(clear->windowExisted) << "cleared after its window was gone";
     ExpectTheControlItself(*clear);

@@ -141,8 +141,8 @@ inline ::testing::AssertionResult LabelPrintsItsCaptionIn(HWND label, COLORREF t
   Canvas expected(client.right, client.bottom);
   DrawLabelAsExpected(expected, caption, textColour);
   if (drawn.SamePixelsAs(expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the label's pixels differ from its caption drawn in "
-                                       << std::hex << textColour;
+  return ::testing::AssertionFailure()
+         << "the label's pixels differ from its caption drawn in " << std::hex << textColour;
 }
 
 }  // namespace plimsett::ui::testing

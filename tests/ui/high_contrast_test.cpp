@@ -106,9 +106,9 @@ class HighContrastFixture : public MainWindowTest {
   // What a text field shows on the screen inside its sunken edge, after a
   // full repaint: its frame (the bands) and its line.
   struct ShownField {
-    COLORREF band;         // a pixel of the band above the line
-    COLORREF lineCorner;   // the line's first pixel
-    Ink text;              // what differs from the band's colour
+    COLORREF band;        // a pixel of the band above the line
+    COLORREF lineCorner;  // the line's first pixel
+    Ink text;             // what differs from the band's colour
   };
   ShownField ShowField(Control name) {
     HWND field = control(name);
@@ -143,9 +143,8 @@ class HighContrastFixture : public MainWindowTest {
 // With the mode off every control keeps its fixed colours whatever the
 // system colours are; with it on each takes the system's colours for its
 // surface.
-class HighContrastColoursTest
-    : public HighContrastFixture,
-      public ::testing::WithParamInterface<std::tuple<bool, Palette>> {
+class HighContrastColoursTest : public HighContrastFixture,
+                                public ::testing::WithParamInterface<std::tuple<bool, Palette>> {
  protected:
   bool on() const { return std::get<0>(GetParam()); }
   const Palette& palette() const { return std::get<1>(GetParam()); }
@@ -225,13 +224,12 @@ TEST_P(HighContrastColoursTest, WindowBackgroundIsTheButtonFace) {
   EXPECT_EQ(drawn.at(5, 80), palette().face);  // below the group box, left of the fields
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModeAndPalette, HighContrastColoursTest,
-    ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kPalettes)),
-    [](const auto& instance) {
-      return std::string(std::get<0>(instance.param) ? "On" : "Off") + "_" +
-             std::get<1>(instance.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(ModeAndPalette, HighContrastColoursTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kPalettes)),
+                         [](const auto& instance) {
+                           return std::string(std::get<0>(instance.param) ? "On" : "Off") + "_" +
+                                  std::get<1>(instance.param).name;
+                         });
 
 // The mode is switched while the window is open. The window learns of it
 // by one of the two notices; until then it shows what it showed.
@@ -269,11 +267,11 @@ TEST_P(HighContrastRepaintTest, TheWindowRepaintsInTheNewColoursOnTheNotice) {
   EXPECT_EQ(ReadShownField(control(Control::编辑框3)).band, palette.window);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Notices, HighContrastRepaintTest,
-    ::testing::Values(Notice{"SettingChange", WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST},
-                      Notice{"SystemColourChange", WM_SYSCOLORCHANGE, 0}),
-    [](const auto& instance) { return instance.param.name; });
+INSTANTIATE_TEST_SUITE_P(Notices, HighContrastRepaintTest,
+                         ::testing::Values(Notice{"SettingChange", WM_SETTINGCHANGE,
+                                                  SPI_SETHIGHCONTRAST},
+                                           Notice{"SystemColourChange", WM_SYSCOLORCHANGE, 0}),
+                         [](const auto& instance) { return instance.param.name; });
 
 }  // namespace
 }  // namespace plimsett::ui::testing
