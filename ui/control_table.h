@@ -43,6 +43,10 @@ struct ControlRow {
   ControlRect rect;
   std::wstring_view caption;
   bool takesFocus;
+  // The label whose caption is this control's name for screen readers. The
+  // pairing is stated here because the stacking order, which the system's
+  // own guess walks, puts another control before 编辑框1 and 编辑框2.
+  std::optional<Control> namedBy;
 };
 
 // Captions as UTF-16, so they show right whatever the system's code page.
@@ -59,17 +63,17 @@ inline constexpr wchar_t kByteSetCaption[] = L"\u5B57\u8282\u96C6";  // 字节�
 // the maker's site address, which the web view holds itself.
 // clang-format off
 inline constexpr std::array kControls = {
-  //          name                                   kind                     container         {left, top, wid, hgt}  caption          focus
-  ControlRow{Control::按钮文本到字节集,             ControlKind::PushButton, std::nullopt,     { 296,  39, 178,  32}, kEncodeCaption,  true},
-  ControlRow{Control::编辑框1,                      ControlKind::TextField,  std::nullopt,     { 266,   3, 208,  32}, L"",             true},
-  ControlRow{Control::编辑框2,                      ControlKind::TextField,  std::nullopt,     {  62,  79, 411,  32}, L"",             true},
-  ControlRow{Control::标签1,                        ControlKind::Label,      std::nullopt,     { 221,   1,  40,  40}, kTextCaption,    false},
-  ControlRow{Control::标签2,                        ControlKind::Label,      std::nullopt,     {   9,  75,  40,  40}, kByteSetCaption, false},
-  ControlRow{Control::按钮把上面的字节集转换到文本, ControlKind::PushButton, std::nullopt,     { 278, 114, 195,  32}, kDecodeCaption,  true},
-  ControlRow{Control::编辑框3,                      ControlKind::TextField,  std::nullopt,     {  62, 116, 208,  32}, L"",             true},
-  ControlRow{Control::标签3,                        ControlKind::Label,      std::nullopt,     {   9, 111,  40,  40}, kTextCaption,    false},
-  ControlRow{Control::分组框1,                      ControlKind::GroupBox,   std::nullopt,     {   0,   0, 192,  72}, L"",             false},
-  ControlRow{Control::超文本浏览框1,                ControlKind::WebView,    Control::分组框1, {  -6, -30, 248, 176}, L"",             true},
+  //          name                                   kind                     container         {left, top, wid, hgt}  caption          focus  named by
+  ControlRow{Control::按钮文本到字节集,             ControlKind::PushButton, std::nullopt,     { 296,  39, 178,  32}, kEncodeCaption,  true,  std::nullopt},
+  ControlRow{Control::编辑框1,                      ControlKind::TextField,  std::nullopt,     { 266,   3, 208,  32}, L"",             true,  Control::标签1},
+  ControlRow{Control::编辑框2,                      ControlKind::TextField,  std::nullopt,     {  62,  79, 411,  32}, L"",             true,  Control::标签2},
+  ControlRow{Control::标签1,                        ControlKind::Label,      std::nullopt,     { 221,   1,  40,  40}, kTextCaption,    false, std::nullopt},
+  ControlRow{Control::标签2,                        ControlKind::Label,      std::nullopt,     {   9,  75,  40,  40}, kByteSetCaption, false, std::nullopt},
+  ControlRow{Control::按钮把上面的字节集转换到文本, ControlKind::PushButton, std::nullopt,     { 278, 114, 195,  32}, kDecodeCaption,  true,  std::nullopt},
+  ControlRow{Control::编辑框3,                      ControlKind::TextField,  std::nullopt,     {  62, 116, 208,  32}, L"",             true,  Control::标签3},
+  ControlRow{Control::标签3,                        ControlKind::Label,      std::nullopt,     {   9, 111,  40,  40}, kTextCaption,    false, std::nullopt},
+  ControlRow{Control::分组框1,                      ControlKind::GroupBox,   std::nullopt,     {   0,   0, 192,  72}, L"",             false, std::nullopt},
+  ControlRow{Control::超文本浏览框1,                ControlKind::WebView,    Control::分组框1, {  -6, -30, 248, 176}, L"",             true,  std::nullopt},
 };
 // clang-format on
 
@@ -115,7 +119,18 @@ constexpr bool NoCaptionHasAMnemonic() {
   return true;
 }
 
+// A text field has no caption of its own: a screen reader would announce
+// it as a bare "edit" without a label's caption to name it.
+constexpr bool EveryFieldIsNamedByALabel() {
+  for (const ControlRow& row : kControls) {
+    if (row.namedBy && RowOf(*row.namedBy).kind != ControlKind::Label) return false;
+    if (row.kind == ControlKind::TextField && !row.namedBy) return false;
+  }
+  return true;
+}
+
 static_assert(RowsFollowTheEnum());
+static_assert(EveryFieldIsNamedByALabel());
 static_assert(ContainersAreEarlierGroupBoxes());
 static_assert(NoCaptionHasAMnemonic(), "give the Alt+letter rule a mnemonic lookup");
 

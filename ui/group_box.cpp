@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/high_contrast.h"
 #include "ui/win_handles.h"
 
 namespace plimsett::ui {
@@ -20,6 +21,13 @@ GroupBoxLook* LookOf(HWND box) {
   return reinterpret_cast<GroupBoxLook*>(GetWindowLongPtrW(box, GWLP_USERDATA));
 }
 
+// The box's own colours, or in high contrast the system's for dialog
+// surfaces, looked up now.
+DrawingColours ColoursOf(const GroupBoxLook& look) {
+  if (HighContrastIsOn()) return SystemDialogColours();
+  return {look.textColour, look.backgroundColour, look.background.get()};
+}
+
 DWORD AlignmentStyle(int alignment) {
   if (alignment == 0) return BS_LEFT;
   if (alignment == 1) return BS_CENTER;
@@ -34,7 +42,7 @@ LRESULT CALLBACK GroupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND: {
       RECT client{};
       GetClientRect(box, &client);
-      FillRect(reinterpret_cast<HDC>(wParam), &client, look->background.get());
+      FillRect(reinterpret_cast<HDC>(wParam), &client, ColoursOf(*look).backgroundBrush);
       return 1;
     }
     case WM_NCDESTROY:
@@ -73,9 +81,7 @@ HWND CreateGroupBox(HWND parent, const ControlRect& rect, int id, std::wstring_v
 HBRUSH AnswerGroupBoxColourQuery(HWND box, HDC dc) {
   const GroupBoxLook* look = LookOf(box);
   if (look == nullptr) return nullptr;
-  SetTextColor(dc, look->textColour);
-  SetBkColor(dc, look->backgroundColour);
-  return look->background.get();
+  return UseColours(dc, ColoursOf(*look));
 }
 
 }  // namespace plimsett::ui

@@ -22,7 +22,8 @@ HWND CreateGroupBox(HWND parent, const ControlRect& rect, int id, std::wstring_v
                     const GroupBoxSettings& settings, HFONT font);
 
 // The parent's answer to WM_CTLCOLORSTATIC for the box: its text and
-// background colours and its background brush.
+// background colours and its background brush; in high contrast the
+// system's text colour on its dialog colour.
 HBRUSH AnswerGroupBoxColourQuery(HWND box, HDC dc);
 
 }  // namespace plimsett::ui

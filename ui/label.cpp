@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ui/high_contrast.h"
 #include "ui/win_handles.h"
 #include "ui/window_class.h"
 
@@ -27,6 +28,10 @@ std::wstring CaptionOf(HWND label) {
   return caption;
 }
 
+// Black on the dialog colour; in high contrast the system's text colour for
+// that surface, which the user's theme makes readable on it.
+COLORREF TextColour() { return HighContrastIsOn() ? SystemDialogColours().text : RGB(0, 0, 0); }
+
 // Serves WM_PAINT and WM_PRINTCLIENT.
 void Paint(HWND label, HDC dc) {
   RECT client{};
@@ -35,7 +40,7 @@ void Paint(HWND label, HDC dc) {
   const std::wstring caption = CaptionOf(label);
   SelectScope font(dc, DrawingFontOf(label));
   const int previousMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF previousColour = SetTextColor(dc, RGB(0, 0, 0));
+  const COLORREF previousColour = SetTextColor(dc, TextColour());
   DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,
             DT_LEFT | DT_SINGLELINE | DT_VCENTER);
   SetTextColor(dc, previousColour);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/byte_set_text.h"
+#include "ui/accessibility.h"
 #include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/create_with_procedure.h"
@@ -97,6 +98,10 @@ class MainWindow {
     }
   }
 
+  // Screen readers' names and roles for the controls; the window works the
+  // same when the system takes none.
+  void AnnotateControls() { annotations_.Annotate(controls_); }
+
   void ShowControls() {
     for (HWND control : controls_) ShowWindow(control, SW_SHOWNA);
   }
@@ -159,6 +164,14 @@ class MainWindow {
       case WM_SETFOCUS:
         HandFocusOn();
         return 0;
+      case WM_SETTINGCHANGE:  // the high-contrast mode among other settings
+      case WM_SYSCOLORCHANGE:
+        RepaintAll();
+        break;
+      case WM_DESTROY:
+        // The controls still exist here; their annotations must go first.
+        annotations_.Clear();
+        break;
       default:
         break;
     }
@@ -179,6 +192,14 @@ class MainWindow {
   // system colours shows at once.
   static void Paint(HDC dc, const RECT& area) {
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  }
+
+  // The controls choose their colours at each paint, by the high-contrast
+  // mode and the system colours; a change of either shows only once they
+  // paint again. The fields' bands are part of their frames.
+  void RepaintAll() {
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   }
 
   HBRUSH OnColourQuery(HWND child, HDC dc) const {
@@ -246,6 +267,7 @@ class MainWindow {
   ControlWindows controls_{};
   HFONT font_ = nullptr;
   HWND focusToRestore_ = nullptr;
+  ControlAnnotations annotations_;
 };
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -296,6 +318,7 @@ bool ShowMainWindow() {
   state->KeepOuterSize();
   state->SetIconsAndFont();
   if (!state->CreateControls()) return false;  // destroying the window takes the controls along
+  state->AnnotateControls();
   state->StackControls();
   state->ShowControls();
   // Activates the window; its WM_SETFOCUS hands the focus to the first

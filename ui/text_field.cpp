@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/high_contrast.h"
 #include "ui/win_handles.h"
 
 namespace plimsett::ui {
@@ -174,9 +175,9 @@ void SetFieldText(HWND field, const Text& text) {
 }
 
 HBRUSH AnswerFieldColourQuery(HDC dc) {
-  SetTextColor(dc, RGB(0, 0, 0));
-  SetBkColor(dc, RGB(255, 255, 255));
-  return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (HighContrastIsOn()) return UseColours(dc, SystemWindowColours());
+  return UseColours(
+      dc, {RGB(0, 0, 0), RGB(255, 255, 255), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))});
 }
 
 }  // namespace plimsett::ui

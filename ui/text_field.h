@@ -21,7 +21,8 @@ Text GetFieldText(HWND field);
 // Replaces the whole content; the field's length limit does not apply.
 void SetFieldText(HWND field, const Text& text);
 
-// The parent's answer to WM_CTLCOLOREDIT for a field: black on white.
+// The parent's answer to WM_CTLCOLOREDIT for a field: black on white, or
+// in high contrast the system's window text on its window colour.
 HBRUSH AnswerFieldColourQuery(HDC dc);
 
 }  // namespace plimsett::ui

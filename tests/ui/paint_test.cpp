@@ -4,92 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-
+#include "canvas.h"
 #include "main_window_fixture.h"
 
 namespace plimsett::ui::testing {
 namespace {
 
-// A 32-bit bitmap that a window prints its client area into.
-class Canvas {
- public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    previous_ = SelectObject(dc_, bitmap_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  ~Canvas() {
-    SelectObject(dc_, previous_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-
-  void PrintClientOf(HWND window) {
-    RECT all{0, 0, width_, height_};
-    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_), PRF_CLIENT);
-    GdiFlush();
-  }
-
-  COLORREF at(int x, int y) const {
-    const DWORD pixel = static_cast<const DWORD*>(bits_)[y * width_ + x];
-    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-  }
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-  HDC dc() const { return dc_; }
-
-  bool SamePixelsAs(const Canvas& other) const {
-    if (other.width_ != width_ || other.height_ != height_) return false;
-    const auto* mine = static_cast<const DWORD*>(bits_);
-    const auto* theirs = static_cast<const DWORD*>(other.bits_);
-    return std::equal(mine, mine + width_ * height_, theirs);
-  }
-
- private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ previous_;
-  void* bits_ = nullptr;
-};
-
 using PaintTest = MainWindowTest;
-
-// The box around the pixels that differ from `background`, and whether
-// one of them is dark (text drawn in black, smoothed at its edges).
-struct Ink {
-  int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; -1: none
-  bool dark = false;
-};
-
-Ink InkOn(const Canvas& canvas, COLORREF background) {
-  Ink ink;
-  for (int y = 0; y < canvas.height(); ++y) {
-    for (int x = 0; x < canvas.width(); ++x) {
-      const COLORREF pixel = canvas.at(x, y);
-      if (pixel == background) continue;
-      if (ink.top < 0) ink.top = y;
-      ink.bottom = y;
-      if (ink.left < 0 || x < ink.left) ink.left = x;
-      if (x > ink.right) ink.right = x;
-      if (GetRValue(pixel) < 64 && GetGValue(pixel) < 64 && GetBValue(pixel) < 64) ink.dark = true;
-    }
-  }
-  return ink;
-}
 
 TEST_F(PaintTest, LabelsPaintTheirCaptionInBlackLeftAlignedAndCentredVertically) {
   for (Control label : {Control::标签1, Control::标签2, Control::标签3}) {
@@ -112,23 +33,7 @@ TEST_F(PaintTest, LabelsPaintTheirCaptionInBlackLeftAlignedAndCentredVertically)
 TEST_F(PaintTest, LabelsDrawTheirCaptionInTheGuiFont) {
   for (Control label : {Control::标签1, Control::标签2, Control::标签3}) {
     SCOPED_TRACE(ControlId(label));
-    RECT client{};
-    GetClientRect(control(label), &client);
-    Canvas drawn(client.right, client.bottom);
-    drawn.PrintClientOf(control(label));
-
-    Canvas expected(client.right, client.bottom);
-    FillRect(expected.dc(), &client, GetSysColorBrush(COLOR_BTNFACE));
-    const HGDIOBJ previous = SelectObject(expected.dc(), GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(expected.dc(), TRANSPARENT);
-    SetTextColor(expected.dc(), RGB(0, 0, 0));
-    const std::wstring caption = ReadWideText(control(label));
-    DrawTextW(expected.dc(), caption.c_str(), static_cast<int>(caption.size()), &client,
-              DT_LEFT | DT_SINGLELINE | DT_VCENTER);
-    SelectObject(expected.dc(), previous);
-    GdiFlush();
-
-    EXPECT_TRUE(drawn.SamePixelsAs(expected));
+    EXPECT_TRUE(LabelPrintsItsCaptionIn(control(label), RGB(0, 0, 0)));
   }
 }
 
