@@ -72,12 +72,13 @@ function readNotes(job) {
 // Feeds `n` bytes already written at job_input and hands the output on.
 function feed(job, n, last, output) {
   const size = wasm.job_feed(job, n, last ? 1 : 0);
-  output.add(new Uint8Array(wasm.memory.buffer, wasm.job_output(job), size).slice());
+  const start = wasm.job_output(job);
+  output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
 }
 
 function fromText(job, text, id, output) {
   const encoder = new TextEncoder();
-  const units = Math.max(1, CHUNK / 3);
+  const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
   let at = 0;
   do {
     let end = Math.min(text.length, at + units);
@@ -97,7 +98,9 @@ async function fromBlob(job, blob, id, output) {
   let at = 0;
   do {
     const bytes = new Uint8Array(await blob.slice(at, at + CHUNK).arrayBuffer());
-    new Uint8Array(wasm.memory.buffer, wasm.job_input(job, bytes.length), bytes.length).set(bytes);
+    // Asked first: making room may grow the memory, which replaces its buffer.
+    const room = wasm.job_input(job, bytes.length);
+    new Uint8Array(wasm.memory.buffer, room, bytes.length).set(bytes);
     at += bytes.length;
     feed(job, bytes.length, at >= blob.size, output);
     postMessage({ id, progress: blob.size === 0 ? 1 : at / blob.size });
