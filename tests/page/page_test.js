@@ -40,7 +40,7 @@ async function withBrowser(body) {
 // page makes is recorded in `requests`, every script error fails the test.
 async function openPage(browser, url = PAGE_URL) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 760 });
+  await page.setViewport({ width: 800, height: 480 });
   page.requests = [];
   page.errors = [];
   page.on('request', (request) => page.requests.push(request.url()));
