@@ -125,6 +125,23 @@ function showNotes(result, page) {
   }
 }
 
+// A file at least this long converts straight into a file the user picks,
+// where the browser lets a page write one: its result never has to fit in
+// memory.
+const STRAIGHT_TO_FILE = 64 << 20;
+
+// Where to write the result of `source`, or null to keep it in the page;
+// undefined when the user declined to pick a file.
+async function targetFor(source, name) {
+  if (!source.blob || source.blob.size < STRAIGHT_TO_FILE || !window.showSaveFilePicker) return null;
+  try {
+    return await window.showSaveFilePicker({ suggestedName: name });
+  } catch (error) {
+    if (error.name === 'AbortError') return undefined;
+    throw error;
+  }
+}
+
 async function convert(decode) {
   if (running || buttons.some((b) => b.getAttribute('aria-disabled') === 'true')) {
     status.textContent = '正在转换，请稍候或取消。';
@@ -132,8 +149,9 @@ async function convert(decode) {
   }
   const from = decode ? fields.byteSet : fields.text;
   const to = decode ? fields.decodedText : fields.byteSet;
+  const name = decode ? 'text.txt' : 'byte-set.txt';
   const page = codePage();
-  const request = { decode, codePage: page, ...sourceOf(from, !decode) };
+  const source = sourceOf(from, !decode);
   buttons.forEach((b) => b.setAttribute('aria-disabled', 'true'));
   progress.value = 0;
   busy.hidden = false;
@@ -141,16 +159,26 @@ async function convert(decode) {
   notesList.replaceChildren();
   cancelled = false;
   try {
+    const target = await targetFor(source, name);
+    if (target === undefined) {
+      status.textContent = '没有转换：这个文件很大，结果要直接写入文件，但没有选定保存的位置。';
+      return;
+    }
+    const request = { decode, codePage: page, ...source, target };
     const result = await runInWorker(request, (fraction) => { progress.value = fraction; });
     if ('text' in result) {
       to.value = result.text;
       setSource(to, to.value === result.text ? null : { text: result.text });
+    } else if (result.saved) {
+      to.value = result.start;
+      setSource(to, { blob: await target.getFile(), name: result.saved });
     } else {
       to.value = result.start;
-      setSource(to, { blob: result.blob, name: decode ? 'text.txt' : 'byte-set.txt' });
+      setSource(to, { blob: result.blob, name });
     }
     let line = `完成（代码页 ${page}）：结果 ${describeSize(result.size)}。`;
-    if (!('text' in result)) line += ` 结果太长，字段里只显示开头；请“保存”得到整个结果。`;
+    if (result.saved) line += ` 结果已写入文件 ${result.saved}，字段里只显示开头。`;
+    else if (!('text' in result)) line += ` 结果太长，字段里只显示开头；请“保存”得到整个结果。`;
     if (result.noteCount > 0) line += ` 有 ${result.noteCount} 处无法如实转换，见下。`;
     status.textContent = line;
     showNotes(result, page);

@@ -5,11 +5,12 @@
 // ending the worker.
 //
 // From the page: {module} once, then
-//   {id, decode, codePage, text} or {id, decode, codePage, blob}
-//     (`text`: a field's text; `blob`: a file or an earlier result, as UTF-8)
+//   {id, decode, codePage, text | blob, target}
+//     (`text`: a field's text; `blob`: a file or an earlier result, as UTF-8;
+//     `target`: where to write the result, a file handle, or none)
 // To the page:
 //   {id, progress: fraction}
-//   {id, done: {text | start, blob, size, noteCount, notes}}
+//   {id, done: {text | start, blob | saved, size, noteCount, notes}}
 //   {id, failed: message}
 
 const CHUNK = 1 << 20;          // bytes of UTF-8 a chunk
@@ -39,7 +40,7 @@ class Output {
     this.parts = [];
     this.size = 0;
   }
-  add(bytes) {
+  async add(bytes) {
     this.parts.push(new Blob([bytes]));
     this.size += bytes.length;
   }
@@ -47,10 +48,34 @@ class Output {
     const blob = new Blob(this.parts, { type: 'text/plain;charset=utf-8' });
     if (this.size <= FIELD_LIMIT) return { text: await blob.text(), blob, size: this.size };
     const head = new Uint8Array(await blob.slice(0, START_SHOWN).arrayBuffer());
-    // The decoder in stream mode holds back a character cut at the end.
-    const start = new TextDecoder('utf-8').decode(head, { stream: true });
-    return { start, blob, size: this.size };
+    return { start: startOf(head), blob, size: this.size };
   }
+}
+
+// The output written to a file as it comes, so that memory stays bounded
+// whatever its size; its start is kept for the field.
+class FileOutput {
+  constructor(writable, name) {
+    this.writable = writable;
+    this.name = name;
+    this.head = new Uint8Array(START_SHOWN);
+    this.size = 0;
+  }
+  async add(bytes) {
+    if (this.size < START_SHOWN) this.head.set(bytes.subarray(0, START_SHOWN - this.size), this.size);
+    this.size += bytes.length;
+    await this.writable.write(bytes);
+  }
+  async finish() {
+    await this.writable.close();
+    return { start: startOf(this.head.subarray(0, Math.min(this.size, START_SHOWN))), saved: this.name, size: this.size };
+  }
+}
+
+// The text of the first bytes of a result; the decoder in stream mode holds
+// back a character cut at the end.
+function startOf(head) {
+  return new TextDecoder('utf-8').decode(head, { stream: true });
 }
 
 function readNotes(job) {
@@ -70,13 +95,13 @@ function readNotes(job) {
 }
 
 // Feeds `n` bytes already written at job_input and hands the output on.
-function feed(job, n, last, output) {
+async function feed(job, n, last, output) {
   const size = wasm.job_feed(job, n, last ? 1 : 0);
   const start = wasm.job_output(job);
-  output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
+  await output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
 }
 
-function fromText(job, text, id, output) {
+async function fromText(job, text, id, output) {
   const encoder = new TextEncoder();
   const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
   let at = 0;
@@ -89,7 +114,7 @@ function fromText(job, text, id, output) {
     const room = wasm.job_input(job, piece.length * 3);
     const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
     at = end;
-    feed(job, written, at >= text.length, output);
+    await feed(job, written, at >= text.length, output);
     postMessage({ id, progress: text.length === 0 ? 1 : at / text.length });
   } while (at < text.length);
 }
@@ -102,7 +127,7 @@ async function fromBlob(job, blob, id, output) {
     const room = wasm.job_input(job, bytes.length);
     new Uint8Array(wasm.memory.buffer, room, bytes.length).set(bytes);
     at += bytes.length;
-    feed(job, bytes.length, at >= blob.size, output);
+    await feed(job, bytes.length, at >= blob.size, output);
     postMessage({ id, progress: blob.size === 0 ? 1 : at / blob.size });
   } while (at < blob.size);
 }
@@ -111,9 +136,11 @@ async function convert(request) {
   const job = wasm.job_start(request.decode ? 1 : 0, request.codePage, request.blob ? 1 : 0);
   if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
   try {
-    const output = new Output();
+    const output = request.target
+      ? new FileOutput(await request.target.createWritable(), request.target.name)
+      : new Output();
     if (request.blob) await fromBlob(job, request.blob, request.id, output);
-    else fromText(job, request.text, request.id, output);
+    else await fromText(job, request.text, request.id, output);
     const result = await output.finish();
     result.noteCount = wasm.job_note_count(job);
     result.notes = readNotes(job);

@@ -38,8 +38,9 @@ async function withBrowser(body) {
 
 // Opens the page and waits until its worker is ready; every request the
 // page makes is recorded in `requests`, every script error fails the test.
-async function openPage(browser, url = PAGE_URL) {
+async function openPage(browser, url = PAGE_URL, beforeLoad = async () => {}) {
   const page = await browser.newPage();
+  await beforeLoad(page);
   await page.setViewport({ width: 800, height: 480 });
   page.requests = [];
   page.errors = [];
@@ -245,6 +246,23 @@ groups.window_cases = () => withBrowser(async (browser) => {
 
 // ---- Requests: none but the page.
 
+// Serves the page alone on a port of this machine; records what is asked.
+async function serve() {
+  const served = [];
+  const server = http.createServer((request, response) => {
+    served.push(request.url);
+    if (request.url !== '/plimsett.html') {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(fs.readFileSync(PAGE));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/plimsett.html`;
+  return { url, served, close: () => server.close() };
+}
+
 function onlyThePage(requests, url) {
   // The worker is made from the page's own text, as a blob: URL of it.
   const others = requests.filter((r) => r !== url && !r.startsWith('blob:'));
@@ -316,19 +334,8 @@ groups.requests = () => withBrowser(async (browser) => {
   await page.close();
 
   // From a static server: the server is asked for the page alone.
-  const served = [];
-  const server = http.createServer((request, response) => {
-    served.push(request.url);
-    if (request.url !== '/plimsett.html') {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    response.end(fs.readFileSync(PAGE));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { url, served, close } = await serve();
   try {
-    const url = `http://127.0.0.1:${server.address().port}/plimsett.html`;
     const online = await openPage(browser, url);
     await everyKindOfUse(online, browser);
     onlyThePage(online.requests, url);
@@ -341,9 +348,9 @@ groups.requests = () => withBrowser(async (browser) => {
     assert.equal(await online.evaluate(() => navigator.clipboard.readText()), 'a\r\n中');
     assert.deepEqual(online.errors, []);
   } finally {
-    server.close();
+    close();
   }
-  assert.deepEqual(served.filter((url) => url !== '/plimsett.html' && url !== '/favicon.ico'), []);
+  assert.deepEqual(served.filter((path) => path !== '/plimsett.html' && path !== '/favicon.ico'), []);
 });
 
 // ---- What the code page cannot carry.
@@ -443,6 +450,36 @@ async function watch(page) {
   return seen;
 }
 
+// The browser's file picker, which a test cannot click, answered with a
+// file of the origin's private file system; declined while
+// window.pickerDeclines is set.
+async function pickFilesPrivately(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+      if (window.pickerDeclines) throw new DOMException('declined', 'AbortError');
+      const folder = await navigator.storage.getDirectory();
+      return folder.getFileHandle(suggestedName, { create: true });
+    };
+  });
+}
+
+// `length` bytes at `offset` of a file of the origin's private file system.
+function privateFileBytes(page, name, offset, length) {
+  return page.evaluate(async (n, at, count) => {
+    const file = await (await (await navigator.storage.getDirectory()).getFileHandle(n)).getFile();
+    const bytes = new Uint8Array(await file.slice(at, at + count).arrayBuffer());
+    return { size: file.size, text: Array.from(bytes, (b) => String.fromCharCode(b)).join('') };
+  }, name, offset, length);
+}
+
+function fileBytes(file, offset, length) {
+  const buffer = Buffer.alloc(length);
+  const handle = fs.openSync(file, 'r');
+  const read = fs.readSync(handle, buffer, 0, length, offset);
+  fs.closeSync(handle);
+  return buffer.subarray(0, read).toString('latin1');
+}
+
 groups.big_text = () => withBrowser(async (browser) => {
   fs.mkdirSync(OUT, { recursive: true });
   const file = path.join(OUT, 'big.txt');
@@ -451,39 +488,59 @@ groups.big_text = () => withBrowser(async (browser) => {
   const done = spawnSync(BYTESETTEXT, ['encode', '--code-page', '936', file, '-o', reference]);
   assert.equal(done.status, 0, String(done.stderr));
   const expectedSize = fs.statSync(reference).size;
-  const expectedStart = Buffer.alloc(4096);
-  const handle = fs.openSync(reference, 'r');
-  fs.readSync(handle, expectedStart, 0, 4096, 0);
-  fs.closeSync(handle);
-  fs.rmSync(reference);
 
-  const page = await openPage(browser);
-  await openFile(page, 'open-text', file);
-  await setField(page, 'decoded-text', '');
-  await page.click('#encode');
-  const seen = await watch(page);
-  console.log(`progress seen: ${seen.length} samples, ${seen.map((v) => v.toFixed(2)).join(' ')}`);
-  const moving = seen.filter((v) => v > 0 && v < 1);
-  assert.ok(new Set(moving).size >= 3, `the progress bar moved: ${seen}`);
-  for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], 'progress never goes back');
-  const status = await text(page, 'status');
-  assert.match(status, /结果太长，字段里只显示开头/);
-  assert.match(status, new RegExp(`${(expectedSize / (1 << 20)).toFixed(1)} MiB`));
-  const start = await field(page, 'byte-set');
-  assert.equal(start.length, 64 << 10);
-  assert.equal(start.slice(0, 4096), expectedStart.toString('latin1'));
+  // Served, where the page has a private file system to stand in for a
+  // file the user picks: a file this long converts straight into a file.
+  const { url, close } = await serve();
+  try {
+    const page = await openPage(browser, url, pickFilesPrivately);
+    await openFile(page, 'open-text', file);
+    await page.evaluate(() => { window.pickerDeclines = true; });
+    await press(page, 'encode');
+    assert.match(await text(page, 'status'), /^没有转换/);
+    await page.evaluate(() => { window.pickerDeclines = false; });
 
-  // Cancel: the field keeps what it had, and the next conversion runs.
-  await setField(page, 'byte-set', 'kept');
-  await page.click('#encode');
-  await page.waitForFunction(() => document.getElementById('progress').value > 0.05);
-  await page.click('#cancel');
-  await idle(page);
-  assert.equal(await text(page, 'status'), '已取消。');
-  assert.equal(await field(page, 'byte-set'), 'kept');
-  assert.equal(await convert(page, { codePage: 936, text: '中' }), '214,208');
-  assert.deepEqual(page.errors, []);
-  fs.rmSync(file);
+    await setField(page, 'decoded-text', '');
+    await page.click('#encode');
+    const seen = await watch(page);
+    console.log(`progress seen: ${seen.length} samples, ${seen.map((v) => v.toFixed(2)).join(' ')}`);
+    const moving = seen.filter((v) => v > 0 && v < 1);
+    assert.ok(new Set(moving).size >= 3, `the progress bar moved: ${seen}`);
+    for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], 'progress never goes back');
+    assert.match(await text(page, 'status'), /结果已写入文件 byte-set.txt，字段里只显示开头/);
+    const start = await field(page, 'byte-set');
+    assert.equal(start.length, 64 << 10);
+    assert.equal(start, fileBytes(reference, 0, 64 << 10));
+    // The file written is bytesettext's: its size, and its bytes at the
+    // start, in the middle and at the end.
+    for (const offset of [0, Math.floor(expectedSize / 2) - 1000, expectedSize - 5000]) {
+      const written = await privateFileBytes(page, 'byte-set.txt', offset, 4096);
+      assert.equal(written.size, expectedSize);
+      assert.equal(written.text, fileBytes(reference, offset, 4096), `the result at ${offset}`);
+    }
+
+    // The result converts back from the file it was written to.
+    await page.evaluate(() => { window.pickerDeclines = true; });
+    await press(page, 'decode');
+    assert.match(await text(page, 'status'), /^没有转换/);
+
+    // Cancel: the field keeps what it had, and the next conversion runs.
+    await page.evaluate(() => { window.pickerDeclines = false; });
+    await setField(page, 'byte-set', 'kept');
+    await openFile(page, 'open-text', file);
+    await page.click('#encode');
+    await page.waitForFunction(() => document.getElementById('progress').value > 0.05);
+    await page.click('#cancel');
+    await idle(page);
+    assert.equal(await text(page, 'status'), '已取消。');
+    assert.equal(await field(page, 'byte-set'), 'kept');
+    assert.equal(await convert(page, { codePage: 936, text: '中' }), '214,208');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    close();
+    fs.rmSync(file);
+    fs.rmSync(reference);
+  }
 });
 
 // ---- Files in and out, against bytesettext.
