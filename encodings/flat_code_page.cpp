@@ -55,7 +55,7 @@ void FlatCodePage::SetCharacter(std::uint16_t code, char16_t character) {
 void FlatCodePage::SetForm(char16_t character, std::uint16_t code) {
   // FromUtf8 writes in place of the UTF-8 it reads, which has room for a
   // code of two bytes from U+0080 on only.
-  if (character < 0x80 && code > 0xFF) throw std::logic_error("an ASCII character as two bytes");
+  if (character < 0x80 && code != kNoForm && code > 0xFF) throw std::logic_error("an ASCII character as two bytes");
   forms_[character] = code;
   if (character < 0x80) CheckAscii();
 }
