@@ -13,6 +13,7 @@ bool ProcessorHasAvx512Bw() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
 }
+
 #else
 bool ProcessorHasAvx2() { return false; }
 bool ProcessorHasAvx512Bw() { return false; }

@@ -53,8 +53,8 @@ class FlatCodePage {
 
   // ---- Reading.
   bool IsLeadByte(std::uint8_t byte) const { return leads_[byte]; }
-  char16_t CharacterOf(std::uint16_t code) const;                               // or kNoCharacter
-  std::uint16_t FormOf(char16_t character) const { return forms_[character]; }  // or kNoForm
+  char16_t CharacterOf(std::uint16_t code) const;  // or kNoCharacter
+  std::uint16_t FormOf(char16_t character) const;  // or kNoForm
 
   // `bytes` ends on a whole character. Writes its UTF-8 to `out`, which has
   // room for three bytes for each byte of `bytes`.
@@ -70,8 +70,9 @@ class FlatCodePage {
   // By code: the UTF-8 bytes in memory order in the low three bytes, their
   // count in the top byte (0: no character).
   std::vector<std::uint32_t> utf8_;
-  // By UTF-16 unit: the code, or kNoForm.
-  std::vector<std::uint16_t> forms_;
+  // By UTF-16 unit: the code's bytes in the order they are written in the
+  // low two bytes, their count in the top byte (0: no form).
+  std::vector<std::uint32_t> forms_;
   // 00-7F are ASCII both ways, so a run of them is copied as it is.
   bool asciiAsItIs_ = false;
 };

@@ -3,6 +3,8 @@
 // that copy them, and the room the callers promise and nothing past it.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +14,12 @@
 namespace plimsett::encodings {
 namespace {
 
-// ASCII as it is; A0 is U+00A0; lead byte 81 with 40, 41 and the comma as
-// second bytes; 80 is no character. With `yen`, 5C is U+00A5 instead, so
+// ASCII as it is; A0 is U+00A0; lead byte 81 with 40, 41, the comma, A0
+// and 81 as second bytes; 80 is no character. With `yen`, 5C is U+00A5 instead, so
 // ASCII does not stay as it is.
 FlatCodePage SmallCodePage(bool yen = false) {
   FlatCodePage page;
-  for (char16_t c = 1; c < 0x80; ++c) {
+  for (char16_t c = 0; c < 0x80; ++c) {
     page.SetCharacter(c, c);
     page.SetForm(c, c);
   }
@@ -27,8 +29,9 @@ FlatCodePage SmallCodePage(bool yen = false) {
     page.SetForm(0xA5, 0x5C);
   }
   page.SetLeadByte(0x81);
-  const std::pair<std::uint16_t, char16_t> characters[] = {
-      {0xA0, 0x00A0}, {0x8140, 0x4E00}, {0x8141, 0x4E01}, {0x812C, 0x4E02}};
+  const std::pair<std::uint16_t, char16_t> characters[] = {{0xA0, 0x00A0},   {0x8140, 0x4E00},
+                                                           {0x8141, 0x4E01}, {0x812C, 0x4E02},
+                                                           {0x81A0, 0x4E03}, {0x8181, 0x4E04}};
   for (const auto& [code, character] : characters) {
     page.SetCharacter(code, character);
     page.SetForm(character, code);
@@ -119,6 +122,43 @@ TEST(FlatCodePage, AsciiRunsOfEveryLength) {
       Encoded(page, head + tail + "\xC2\xA1", &converted);
       EXPECT_EQ(converted.refusedAt, before + after);
     }
+  }
+}
+
+// Long texts where ASCII and other characters take turns at random, as the
+// blocks of 64 bytes see them, with a refusal at a random place in some.
+TEST(FlatCodePage, MixedTexts) {
+  const FlatCodePage page = SmallCodePage();
+  const std::pair<std::string, std::string> pieces[] = {
+      {"a", "a"},
+      {"bcdefghijklmnopqrstuvwxyz", "bcdefghijklmnopqrstuvwxyz"},
+      {"\x81\x40", "\xE4\xB8\x80"},
+      {"\x81\x2C", "\xE4\xB8\x82"},
+      {"\xA0", "\xC2\xA0"},
+      {"\x81\xA0", "\xE4\xB8\x83"},
+      {"\x81\x81", "\xE4\xB8\x84"}};
+  std::mt19937 random(936);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    std::string utf8;
+    const std::size_t length = random() % 600;
+    while (bytes.size() < length) {
+      const auto& piece = pieces[random() % std::size(pieces)];
+      bytes += piece.first;
+      utf8 += piece.second;
+    }
+    Converted converted;
+    ASSERT_EQ(Decoded(page, bytes, &converted), utf8) << "round " << round;
+    ASSERT_EQ(Encoded(page, utf8, &converted), bytes) << "round " << round;
+    if (random() % 2 == 0) continue;
+    // A byte that is no character, and a character that has no form.
+    const std::size_t cut = random() % (bytes.size() + 1);
+    const std::size_t utf8Cut = Decoded(page, bytes.substr(0, cut), &converted).size();
+    if (converted.refusedAt != kNothingRefused) continue;  // cut inside a pair
+    Decoded(page, bytes.substr(0, cut) + "\x80" + bytes.substr(cut), &converted);
+    ASSERT_EQ(converted.refusedAt, cut) << "round " << round;
+    Encoded(page, utf8.substr(0, utf8Cut) + "\xC2\xA1" + utf8.substr(utf8Cut), &converted);
+    ASSERT_EQ(converted.refusedAt, utf8Cut) << "round " << round;
   }
 }
 
