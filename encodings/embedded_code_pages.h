@@ -1,5 +1,5 @@
 // The code page tables that a build without a converter of its own (the
-// web page's WebAssembly module) carries, written at build time by the
+// web page's WebAssembly module) carries and fills its FlatCodePage from, written at build time by the
 // native build (web/write_code_page_tables.cpp) from what its
 // SystemCodePage gives. Every code page here maps characters of the Basic
 // Multilingual Plane only.
@@ -9,19 +9,17 @@
 #include <cstdint>
 #include <span>
 
-namespace plimsett::encodings {
+#include "encodings/flat_code_page.h"
 
-// No character for a code: U+FFFF is a noncharacter that no code page maps.
-inline constexpr std::uint16_t kEmbeddedNoCharacter = 0xFFFF;
-// No form for a character: FF is no lead byte in any code page.
-inline constexpr std::uint16_t kEmbeddedNoForm = 0xFFFF;
+namespace plimsett::encodings {
 
 // Where encoding a character does not give the first code (lead byte
 // first, then second byte) that decodes to it: another code where several
 // decode to it, a code that decodes to no character, or no form at all.
+// No character and no form are FlatCodePage's kNoCharacter and kNoForm.
 struct EmbeddedForm {
   std::uint16_t character;
-  std::uint16_t code;  // a byte, or lead byte * 256 + second byte; or kEmbeddedNoForm
+  std::uint16_t code;  // a byte, or lead byte * 256 + second byte; or kNoForm
 };
 
 struct EmbeddedCodePage {

@@ -28,7 +28,7 @@ struct Failure : std::exception {
 std::uint16_t CharacterOf(SystemCodePage& page, unsigned number, std::string_view bytes) {
   char utf8[8];
   const Converted converted = page.ToUtf8(bytes, utf8);
-  if (converted.refusedAt != kNothingRefused) return kEmbeddedNoCharacter;
+  if (converted.refusedAt != kNothingRefused) return FlatCodePage::kNoCharacter;
   const std::string_view text(utf8, converted.written);
   const char32_t character = FirstCharacter(text);
   if (Utf8Length(static_cast<unsigned char>(text[0])) != text.size() || character >= 0xFFFF) {
@@ -38,13 +38,13 @@ std::uint16_t CharacterOf(SystemCodePage& page, unsigned number, std::string_vie
   return static_cast<std::uint16_t>(character);
 }
 
-// The code `character` encodes to, or kEmbeddedNoForm.
+// The code `character` encodes to, or FlatCodePage::kNoForm.
 std::uint32_t FormOf(SystemCodePage& page, char32_t character) {
   char utf8[4];
   char bytes[8];
   const Converted converted =
       page.FromUtf8(std::string_view(utf8, EncodeUtf8(character, utf8)), bytes);
-  if (converted.refusedAt != kNothingRefused) return kEmbeddedNoForm;
+  if (converted.refusedAt != kNothingRefused) return FlatCodePage::kNoForm;
   std::uint32_t code = 0;
   for (std::size_t i = 0; i < converted.written; ++i) {
     code = code << 8 | static_cast<unsigned char>(bytes[i]);
@@ -63,15 +63,15 @@ Tables Read(unsigned number) {
   SystemCodePage page(number);
   Tables tables;
   // The first code of each character, as the module inverts the table.
-  std::vector<std::uint32_t> firstCode(0x10000, kEmbeddedNoForm);
+  std::vector<std::uint32_t> firstCode(0x10000, FlatCodePage::kNoForm);
   const auto decoded = [&](std::uint16_t character, std::uint32_t code) {
-    if (character != kEmbeddedNoCharacter && firstCode[character] == kEmbeddedNoForm)
+    if (character != FlatCodePage::kNoCharacter && firstCode[character] == FlatCodePage::kNoForm)
       firstCode[character] = code;
   };
   for (unsigned byte = 0; byte < 256; ++byte) {
     const char unit[2] = {static_cast<char>(byte), 0};
     if (page.IsLeadByte(static_cast<unsigned char>(byte))) {
-      tables.single.push_back(kEmbeddedNoCharacter);
+      tables.single.push_back(FlatCodePage::kNoCharacter);
       tables.leads.push_back(static_cast<std::uint8_t>(byte));
       for (unsigned trail = 0; trail < 256; ++trail) {
         const char pair[2] = {static_cast<char>(byte), static_cast<char>(trail)};
@@ -87,7 +87,7 @@ Tables Read(unsigned number) {
     if (character >= 0xD800 && character < 0xE000) continue;
     const std::uint32_t code = FormOf(page, character);
     if (character >= 0xFFFF || code > 0xFFFF) {
-      if (code == kEmbeddedNoForm) continue;
+      if (code == FlatCodePage::kNoForm) continue;
       throw Failure("code page " + std::to_string(number) +
                     " gives a character past U+FFFE or more than two bytes");
     }
