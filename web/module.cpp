@@ -203,11 +203,12 @@ class FromCodePage {
   // Converts whole characters but maybe a lone lead byte at the end;
   // advances `o` and returns the bytes used.
   std::size_t Units(std::string_view in, std::uint64_t offset, char*& o) {
+    // Units are taken from the front, so whether the last byte is a lead
+    // byte on its own is the same for every rest of `in`.
+    const bool loneLead = !in.empty() && LeadsAtEnd(in) % 2 == 1;
     std::size_t used = 0;
     while (used < in.size()) {
       std::string_view rest = in.substr(used);
-      const bool loneLead = page_->IsLeadByte(static_cast<unsigned char>(rest.back())) &&
-                            LeadsAtEnd(rest) % 2 == 1;
       if (loneLead) rest.remove_suffix(1);
       const Converted converted = page_->ToUtf8(rest, o);
       if (converted.refusedAt == kNothingRefused) {

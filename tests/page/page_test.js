@@ -401,6 +401,13 @@ groups.notes = () => withBrowser(async (browser) => {
   assert.equal((await convert(page, { codePage: 936, byteSet: long })).slice(-2), 'a中');
   assert.deepEqual(await notes(), []);
 
+  // Runs of lead bytes whose pairs are no character (81 81 in 950): each
+  // pair is one U+FFFD, in time that grows with the length alone.
+  const pairs = 1 << 16;
+  assert.equal(await convert(page, { codePage: 950, byteSet: '129,'.repeat(2 * pairs) }), '\uFFFD'.repeat(pairs));
+  assert.match(await text(page, 'status'), new RegExp(`有 ${pairs} 处`));
+  assert.equal((await notes())[1], '所得字节中偏移 2 处的字节 81 81 不是代码页 950 的字符，显示为 U+FFFD');
+
   // A file that is no UTF-8.
   const file = path.join(OUT, 'not-utf8.txt');
   fs.mkdirSync(OUT, { recursive: true });
