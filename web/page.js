@@ -79,13 +79,13 @@ let cancelled = false;
 
 function codePage() { return Number($('code-page').value); }
 
-// What a field holds, as the worker takes it.
+// What a field holds, as the worker takes it. A field's own line breaks
+// are LF; the worker writes them as CR LF where `crlf` says so.
 function sourceOf(field, lineBreaks) {
   const source = sources.get(field);
   if (source && source.blob) return { blob: source.blob };
-  let text = source ? source.text : field.value;
-  if (!source && lineBreaks && $('line-break').value === 'crlf') text = text.replace(/\n/g, '\r\n');
-  return { text };
+  if (source) return { text: source.text };
+  return { text: field.value, crlf: lineBreaks && $('line-break').value === 'crlf' };
 }
 
 function describeSize(bytes) {

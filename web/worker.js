@@ -5,8 +5,9 @@
 // ending the worker.
 //
 // From the page: {module} once, then
-//   {id, decode, codePage, text | blob, target}
-//     (`text`: a field's text; `blob`: a file or an earlier result, as UTF-8;
+//   {id, decode, codePage, text | blob, crlf, target}
+//     (`text`: a field's text, its LF written as CR LF where `crlf` is set;
+//     `blob`: a file or an earlier result, as UTF-8;
 //     `target`: where to write the result, a file handle, or none)
 // To the page:
 //   {id, progress: fraction}
@@ -101,7 +102,7 @@ async function feed(job, n, last, output) {
   await output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
 }
 
-async function fromText(job, text, id, output) {
+async function fromText(job, text, crlf, id, output) {
   const encoder = new TextEncoder();
   const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
   let at = 0;
@@ -110,7 +111,7 @@ async function fromText(job, text, id, output) {
     // A surrogate pair stays whole.
     const last = text.charCodeAt(end - 1);
     if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
-    const piece = text.slice(at, end);
+    const piece = crlf ? text.slice(at, end).replace(/\n/g, '\r\n') : text.slice(at, end);
     const room = wasm.job_input(job, piece.length * 3);
     const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
     at = end;
@@ -140,7 +141,7 @@ async function convert(request) {
       ? new FileOutput(await request.target.createWritable(), request.target.name)
       : new Output();
     if (request.blob) await fromBlob(job, request.blob, request.id, output);
-    else await fromText(job, request.text, request.id, output);
+    else await fromText(job, request.text, request.crlf, request.id, output);
     const result = await output.finish();
     result.noteCount = wasm.job_note_count(job);
     result.notes = readNotes(job);

@@ -531,6 +531,27 @@ groups.big_text = () => withBrowser(async (browser) => {
     await press(page, 'decode');
     assert.match(await text(page, 'status'), /^没有转换/);
 
+    // 100 MB typed into the field (LF there, CR LF in the text converted).
+    const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
+    const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
+    const typedFile = path.join(OUT, 'typed.txt');
+    fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
+    const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
+    fs.rmSync(typedFile);
+    assert.equal(typed.status, 0, typed.err);
+    await page.$eval('#text', (field, text, count) => {
+      field.value = (text + '\n').repeat(count);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    }, line, lines);
+    await setField(page, 'decoded-text', '');
+    await page.click('#encode');
+    const typedSeen = await watch(page);
+    console.log(`typed text, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
+    assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved: ${typedSeen}`);
+    assert.match(await text(page, 'status'), new RegExp(`结果 ${(typed.out.length / (1 << 20)).toFixed(1)} MiB。 结果太长`));
+    assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'));
+    await setField(page, 'text', '');
+
     // Cancel: the field keeps what it had, and the next conversion runs.
     await page.evaluate(() => { window.pickerDeclines = false; });
     await setField(page, 'byte-set', 'kept');
