@@ -16,8 +16,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/byte_set_text.h"
