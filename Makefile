@@ -6,8 +6,9 @@
 # make fuzz    runs every fuzz target for FUZZ_SECONDS each
 # make bench   times the conversions against the machine's own limits and
 #              prints the table with the goals, then the command-line tool
-#              against Python and a click on the window under Wine where
-#              they are there (about five minutes)
+#              against Python, a click on the window under Wine and a
+#              gibibyte through the web page in Chromium where they are
+#              there (about seven minutes)
 # Each installs what is missing first (Debian packages; the web page's tests
 # also npm packages, into the build folder).
 
@@ -62,6 +63,10 @@ bench: deps
 	@build/native/bench/conversion_bench
 	@if [ -x bench/cli-vs-python.sh ]; then bench/cli-vs-python.sh build/native/cli/bytesettext; fi
 	@JOBS=$(JOBS) bench/window-click.sh
+	@if [ -f build/web/web/plimsett.html ] && [ -d build/web/tests/page/node_modules ]; then \
+	  NODE_PATH=build/web/tests/page/node_modules node bench/page-memory.js \
+	    build/web/web/plimsett.html build/native/cli/bytesettext; \
+	else echo "web page: no build of it and its tests here (make test makes them), left out"; fi
 
 clean:
 	rm -rf build dist
