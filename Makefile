@@ -2,18 +2,22 @@
 # make test    builds every target and runs every test
 # make release builds the release and packs it into dist/: the zip a
 #              Windows user downloads and SHA256SUMS
+# make web     builds the web page, build/web/web/plimsett.html
 # make fuzz    runs every fuzz target for FUZZ_SECONDS each
 # make bench   times the conversions against the machine's own limits and
 #              prints the table with the goals, then the command-line tool
-#              against Python and a click on the window under Wine where
-#              they are there (about five minutes)
-# Each installs what is missing first (Debian packages).
+#              against Python, a click on the window under Wine and a
+#              gibibyte through the web page in Chromium where they are
+#              there (about seven minutes)
+# Each installs what is missing first (Debian packages; the web page's tests
+# also npm packages, into the build folder).
 
-PRESETS := native windows-x64 windows-x86 fuzz
+# The web build takes its code page tables from the native build: native first.
+PRESETS := native windows-x64 windows-x86 fuzz web
 JOBS ?= 2
 FUZZ_SECONDS ?= 180
 
-.PHONY: all deps build run test release fuzz bench clean
+.PHONY: all deps build run test release web fuzz bench clean
 
 all: build
 
@@ -40,6 +44,14 @@ run: deps
 release: deps
 	@JOBS=$(JOBS) scripts/release.sh dist
 
+web: deps
+	@for p in native web; do \
+	  cmake --preset $$p >build-$$p.log 2>&1 || { cat build-$$p.log; exit 1; }; rm -f build-$$p.log; \
+	done
+	@cmake --build --preset native -j$(JOBS) --target write_code_page_tables
+	@cmake --build --preset web -j$(JOBS) --target plimsett_page
+	@echo build/web/web/plimsett.html
+
 fuzz: deps
 	@cmake --preset fuzz >build-fuzz.log 2>&1 || { cat build-fuzz.log; exit 1; }; rm -f build-fuzz.log
 	@cmake --build --preset fuzz -j$(JOBS)
@@ -51,6 +63,10 @@ bench: deps
 	@build/native/bench/conversion_bench
 	@if [ -x bench/cli-vs-python.sh ]; then bench/cli-vs-python.sh build/native/cli/bytesettext; fi
 	@JOBS=$(JOBS) bench/window-click.sh
+	@if [ -f build/web/web/plimsett.html ] && [ -d build/web/tests/page/node_modules ]; then \
+	  NODE_PATH=build/web/tests/page/node_modules node bench/page-memory.js \
+	    build/web/web/plimsett.html build/native/cli/bytesettext; \
+	else echo "web page: no build of it and its tests here (make test makes them), left out"; fi
 
 clean:
 	rm -rf build dist

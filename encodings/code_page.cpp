@@ -71,9 +71,9 @@ Unconvertible::Unconvertible(Refusal refusal)
 
 CodePage::CodePage(unsigned number) : number_(number) {
   if (!IsSupportedCodePage(number)) {
-    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotSupported,
-                              "code page " + std::to_string(number) +
-                                  " is not supported (see 'bytesettext --help')");
+    throw CodePageUnavailable(
+        CodePageUnavailable::Reason::kNotSupported,
+        "code page " + std::to_string(number) + " is not supported (see 'bytesettext --help')");
   }
   if (number != kUtf8CodePage) system_ = std::make_unique<SystemCodePage>(number);
 }

@@ -1,8 +1,8 @@
 // A code page as the system converts it, one stretch of whole characters at
 // a time. The Windows builds ask Windows (system_code_page_windows.cpp);
-// the native build answers from tables it fills through iconv and corrects
-// where the C library's tables differ from Windows' own
-// (system_code_page_iconv.cpp). Cutting a stream into whole characters,
+// the native build answers from flat tables (flat_code_page.h) that it
+// fills through iconv and corrects where the C library's tables differ from
+// Windows' own (system_code_page_iconv.cpp). Cutting a stream into whole characters,
 // offsets and messages are the portable code's (code_page.h).
 #pragma once
 
@@ -11,16 +11,9 @@
 #include <memory>
 #include <string_view>
 
+#include "encodings/flat_code_page.h"  // Converted
+
 namespace plimsett::encodings {
-
-inline constexpr std::size_t kNothingRefused = static_cast<std::size_t>(-1);
-
-struct Converted {
-  std::size_t written = 0;
-  // Where the first character that cannot be converted begins, or
-  // kNothingRefused. When it is set, what was written is not meaningful.
-  std::size_t refusedAt = kNothingRefused;
-};
 
 class SystemCodePage {
  public:

@@ -23,9 +23,10 @@ struct SystemCodePage::Tables {
 namespace {
 
 [[noreturn]] void FailUnexpectedly(UINT number, const char* doing) {
-  throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem, std::string("Windows could not ") + doing + " code page " +
-                                      std::to_string(number) + " (error " +
-                                      std::to_string(GetLastError()) + ")");
+  throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem,
+                            std::string("Windows could not ") + doing + " code page " +
+                                std::to_string(number) + " (error " +
+                                std::to_string(GetLastError()) + ")");
 }
 
 int Size(std::size_t size) { return static_cast<int>(size); }
@@ -49,8 +50,9 @@ bool HasForm(UINT number, const wchar_t* wide, int size) {
 
 SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Tables>()) {
   if (!IsValidCodePage(number)) {
-    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem,
-                  "code page " + std::to_string(number) + " is not installed on this system");
+    throw CodePageUnavailable(
+        CodePageUnavailable::Reason::kNotOnThisSystem,
+        "code page " + std::to_string(number) + " is not installed on this system");
   }
   tables_->number = number;
   for (unsigned byte = 0; byte < 256; ++byte) {

@@ -1,5 +1,7 @@
 #include "encodings/utf8.h"
 
+#include "encodings/utf8_vectors.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -39,7 +41,7 @@ constexpr std::array<Lead, 256> kLeads = [] {
 
 }  // namespace
 
-Utf8Scan ScanUtf8(std::string_view text) {
+Utf8Scan ScanUtf8Reference(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -69,5 +71,36 @@ Utf8Scan ScanUtf8(std::string_view text) {
   }
   return {n, Utf8Scan::Stop::kEnd, 0};
 }
+
+Utf8Scan ScanUtf8(std::string_view text) {
+  return detail::ScanUtf8With(detail::FastestUtf8Prefix(), text);
+}
+
+namespace detail {
+
+Utf8Scan ScanUtf8With(Utf8Prefix prefix, std::string_view text) {
+  const std::size_t whole =
+      prefix != nullptr ? prefix(reinterpret_cast<const unsigned char*>(text.data()), text.size())
+                        : 0;
+  Utf8Scan scan = ScanUtf8Reference(text.substr(whole));
+  scan.valid += whole;
+  return scan;
+}
+
+#if !PLIMSETT_X86_VECTORS
+Utf8Prefix Avx2Utf8Prefix() { return nullptr; }
+Utf8Prefix Avx512Utf8Prefix() { return nullptr; }
+#endif
+
+Utf8Prefix FastestUtf8Prefix() {
+  // Chosen once: the processor does not change under a running program.
+  static const Utf8Prefix prefix = [] {
+    const Utf8Prefix avx512 = Avx512Utf8Prefix();
+    return avx512 != nullptr ? avx512 : Avx2Utf8Prefix();
+  }();
+  return prefix;
+}
+
+}  // namespace detail
 
 }  // namespace plimsett::encodings

@@ -23,7 +23,12 @@ struct Utf8Scan {
   std::size_t length = 0;
 };
 
+// Whole vectors where the processor has them (utf8_vectors.h), and byte by
+// byte from where they stop; the same result as ScanUtf8Reference.
 Utf8Scan ScanUtf8(std::string_view text);
+
+// Byte by byte: the reference that every vector path is checked against.
+Utf8Scan ScanUtf8Reference(std::string_view text);
 
 // Whether the eight bytes from `p` on are all ASCII.
 inline bool EightAscii(const unsigned char* p) {

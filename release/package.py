@@ -2,7 +2,8 @@
 """Packs the release: the zip a Windows user downloads, and SHA256SUMS.
 
 Usage: package.py BUILD VERSION EPOCH OUT
-  BUILD    the x86 build folder (its app/plimsett.exe and cli/bytesettext.exe)
+  BUILD    the x86 build folder (its app/plimsett.exe and cli/bytesettext.exe);
+           the web page comes from the web build beside it (web/plimsett.html)
   VERSION  the program's version, for the zip's name and README.txt
   EPOCH    the time written into the zip (SOURCE_DATE_EPOCH: the commit's)
   OUT      the folder to write plimsett-VERSION-windows-x86.zip and
@@ -41,6 +42,11 @@ def zip_time(epoch):
     return max(stamp, EARLIEST_ZIP_TIME)
 
 
+def web_page(build):
+    """plimsett.html of the web build, which the presets put beside BUILD."""
+    return os.path.join(os.path.dirname(os.path.abspath(build)), "web", "web", "plimsett.html")
+
+
 def entries(build, version):
     """(name in the zip, content) in the zip's order."""
     def read(path):
@@ -54,6 +60,7 @@ def entries(build, version):
     return [
         ("plimsett.exe", read(os.path.join(build, "app", "plimsett.exe"))),
         ("bytesettext.exe", read(os.path.join(build, "cli", "bytesettext.exe"))),
+        ("plimsett.html", read(web_page(build))),
         ("README.txt", windows_text(readme, byte_order_mark=True)),
         ("LICENSE.txt", windows_text(licence)),
     ]

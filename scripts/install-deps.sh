@@ -8,7 +8,9 @@ packages="make cmake g++ clang libclang-rt-14-dev python3 locales
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
   wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick
   fonts-wqy-microhei fonts-wine
-  googletest libgtest-dev libbenchmark-dev"
+  googletest libgtest-dev libbenchmark-dev
+  clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
+  libclang-rt-19-dev-wasm32 wasi-libc chromium nodejs"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -19,6 +21,9 @@ for p in $packages; do
     missing="$missing $p"
   fi
 done
+# npm comes with some builds of nodejs and as a package of its own with
+# Debian's.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 echo "installing:$missing"

@@ -4,6 +4,9 @@
 //
 //   code_page_table --supported   the code pages --code-page takes
 //   code_page_table N             the table of code page N:
+//   code_page_table --system N    the same from the system's converter
+//                                 alone, without the stream (for builds
+//                                 without exceptions, such as WebAssembly)
 //
 // "decode": every sequence of one and of two bytes, decoded alone, and the
 // decoded text encoded again:
@@ -66,7 +69,27 @@ std::string Convert(CodePage& codePage, std::string_view input, std::string* res
   return "=" + Hex(out);
 }
 
-void PrintDecodeTable(CodePage& codePage) {
+// The same from the system's converter alone: "!" and where it refused,
+// or "!cut" for a lead byte without the byte after it.
+std::string ConvertWhole(SystemCodePage& system, std::string_view input, bool decode,
+                         std::string* result = nullptr) {
+  std::size_t units = 0;
+  while (units < input.size()) {
+    units += decode && system.IsLeadByte(static_cast<unsigned char>(input[units])) ? 2 : 1;
+  }
+  if (units > input.size()) return "!cut";
+  std::string out(3 * input.size() + 4, '\0');
+  const Converted converted =
+      decode ? system.ToUtf8(input, out.data()) : system.FromUtf8(input, out.data());
+  if (converted.refusedAt != kNothingRefused) return "!at " + std::to_string(converted.refusedAt);
+  out.resize(converted.written);
+  if (result != nullptr) *result = out;
+  return "=" + Hex(out);
+}
+
+// `convert(bytes, decode, &result)` gives "=" and the result, or "!" and why not.
+template <typename Converter>
+void PrintDecodeTable(Converter convert) {
   std::printf("decode\n");
   for (unsigned length = 1; length <= 2; ++length) {
     for (unsigned value = 0; value < (1u << (8 * length)); ++value) {
@@ -74,9 +97,8 @@ void PrintDecodeTable(CodePage& codePage) {
       if (length == 2) bytes += static_cast<char>(value >> 8);
       bytes += static_cast<char>(value & 0xFF);
       std::string text;
-      std::string line = Hex(bytes) + " " + Convert<CodePageDecoder>(codePage, bytes, &text);
-      if (line.find('=') != std::string::npos)
-        line += " " + Convert<CodePageEncoder>(codePage, text);
+      std::string line = Hex(bytes) + " " + convert(bytes, true, &text);
+      if (line.find('=') != std::string::npos) line += " " + convert(text, false, nullptr);
       std::printf("%s\n", line.c_str());
     }
   }
@@ -107,7 +129,7 @@ void CheckRefusal(CodePage& codePage, char32_t character) {
   if (result != expected) std::printf("U+%04X %s\n", unsigned(character), result.c_str());
 }
 
-void PrintEncodeTable(CodePage& codePage) {
+void PrintEncodeTable(CodePage& codePage, bool checkRefusals) {
   std::printf("encode\n");
   std::unique_ptr<SystemCodePage> system;
   if (codePage.number() != kUtf8CodePage)
@@ -132,7 +154,7 @@ void PrintEncodeTable(CodePage& codePage) {
       if (character > 0) flush();
       first = character;
       firstForm = form;
-      if (!form) CheckRefusal(codePage, character);
+      if (!form && checkRefusals) CheckRefusal(codePage, character);
     }
     last = character;
     lastForm = form;
@@ -141,20 +163,33 @@ void PrintEncodeTable(CodePage& codePage) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: code_page_table --supported | N\n");
+  const bool systemAlone = argc == 3 && std::string_view(argv[1]) == "--system";
+  if (argc != 2 && !systemAlone) {
+    std::fprintf(stderr, "usage: code_page_table --supported | [--system] N\n");
     return 2;
   }
-  const std::string_view argument = argv[1];
+  const std::string_view argument = argv[argc - 1];
   if (argument == "--supported") {
     for (const unsigned number : SupportedCodePages()) std::printf("%u\n", number);
     return 0;
   }
   try {
-    CodePage codePage(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
+    CodePage codePage(static_cast<unsigned>(std::strtoul(argv[argc - 1], nullptr, 10)));
     std::printf("code page %u\n", codePage.number());
-    PrintDecodeTable(codePage);
-    PrintEncodeTable(codePage);
+    if (systemAlone) {
+      // UTF-8 has no converter of the system: its own form.
+      if (codePage.number() == kUtf8CodePage) return 0;
+      SystemCodePage system(codePage.number());
+      PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
+        return ConvertWhole(system, bytes, decode, result);
+      });
+    } else {
+      PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
+        return decode ? Convert<CodePageDecoder>(codePage, bytes, result)
+                      : Convert<CodePageEncoder>(codePage, bytes, result);
+      });
+    }
+    PrintEncodeTable(codePage, !systemAlone);
   } catch (const CodePageUnavailable& failure) {
     std::fprintf(stderr, "code_page_table: %s\n", failure.what());
     return 1;

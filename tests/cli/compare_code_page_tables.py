@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Compares the --code-page conversions of the native build with those of a
-Windows build under Wine, table by table (see code_page_table.cpp): the same
-code pages, and for each the same answer for every sequence of one and two
+"""Compares the --code-page conversions of the native build with those of
+another build, table by table (see code_page_table.cpp): the same code
+pages, and for each the same answer for every sequence of one and two
 bytes, for encoding each answer again, and for every character.
 
-    compare_code_page_tables.py NATIVE-code_page_table -- WINDOWS-COMMAND...
+    compare_code_page_tables.py [--system] NATIVE-code_page_table -- OTHER-COMMAND...
 
-WINDOWS-COMMAND runs the Windows build's code_page_table (through Wine).
-One process per build and code page.
+OTHER-COMMAND runs the other build's code_page_table: a Windows build's
+through Wine, the web build's through Node. With --system both tables come
+from the system's converter alone (code_page_table --system N), for a build
+without exceptions. One process per build and code page.
 """
 import difflib
 import itertools
@@ -18,20 +20,20 @@ import sys
 SHOWN = 40  # lines of the difference shown for each code page
 
 
-def table(command, argument):
-    done = subprocess.run([*command, argument], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def table(command, *arguments):
+    done = subprocess.run([*command, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if done.returncode != 0:
-        sys.exit(f"{' '.join(command)} {argument} failed with status {done.returncode}:\n"
+        sys.exit(f"{' '.join(command)} {' '.join(arguments)} failed with status {done.returncode}:\n"
                  f"{done.stderr.decode(errors='replace')}")
     return done.stdout.decode("ascii").split("\n")
 
 
-def compare(page, native, windows):
+def compare(page, native, other):
     """Prints where the tables differ; returns whether they agree."""
-    if native == windows:
+    if native == other:
         print(f"code page {page}: the {len(native)} lines agree")
         return True
-    difference = difflib.unified_diff(native, windows, "native", "Windows", n=0, lineterm="")
+    difference = difflib.unified_diff(native, other, "native", "other", n=0, lineterm="")
     print(f"code page {page}: the tables differ")
     for line in itertools.islice(difference, SHOWN):
         print(f"  {line}")
@@ -39,20 +41,23 @@ def compare(page, native, windows):
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[2] != "--":
+    arguments = sys.argv[1:]
+    mode = [arguments.pop(0)] if arguments[:1] == ["--system"] else []
+    if len(arguments) < 3 or arguments[1] != "--":
         sys.exit(__doc__)
-    native = [sys.argv[1]]
-    windows = sys.argv[3:]
+    native = [arguments[0]]
+    other = arguments[2:]
     if not os.access(native[0], os.X_OK):
         sys.exit(f"the native build's code_page_table is missing: {native[0]}\n"
                  "Build it first (cmake --preset native && cmake --build --preset native "
                  "--target code_page_table), or set PLIMSETT_NATIVE_BUILD_DIR to a native build.")
 
     pages = table(native, "--supported")
-    windows_pages = table(windows, "--supported")
-    if pages != windows_pages:
-        sys.exit(f"the builds take different code pages: native {pages}, Windows {windows_pages}")
-    agreeing = [compare(page, table(native, page), table(windows, page)) for page in pages if page]
+    other_pages = table(other, "--supported")
+    if pages != other_pages:
+        sys.exit(f"the builds take different code pages: native {pages}, other {other_pages}")
+    agreeing = [compare(page, table(native, *mode, page), table(other, *mode, page))
+                for page in pages if page]
     return 0 if all(agreeing) else 1
 
 

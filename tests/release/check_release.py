@@ -22,7 +22,7 @@ import check_image  # noqa: E402
 
 CONSOLE_SUBSYSTEM = 3
 X86 = "x86"
-LISTING = ["plimsett.exe", "bytesettext.exe", "README.txt", "LICENSE.txt"]
+LISTING = ["plimsett.exe", "bytesettext.exe", "plimsett.html", "README.txt", "LICENSE.txt"]
 
 failures = check_image.failures
 expect = check_image.expect
@@ -88,10 +88,17 @@ def main():
         check_image.check_manifest(manifest, X86)
     check_program("bytesettext.exe", read("bytesettext.exe"), CONSOLE_SUBSYSTEM)
 
+    # The web page: the web build's, one file that allows itself no request.
+    page = os.path.join(os.path.dirname(build), "web", "web", "plimsett.html")
+    with open(page, "rb") as f:
+        expect(read("plimsett.html") == f.read(), "plimsett.html is not the web build's")
+    expect(b"default-src 'none'" in read("plimsett.html"), "plimsett.html: no policy against requests")
+
     readme = read("README.txt")
     expect(readme.startswith(b"\xef\xbb\xbf"), "README.txt: no byte-order mark for Notepad")
     check_windows_text("README.txt", readme,
-                       [version, "Administrator rights", "bytesettext", "SHA256SUMS", "文本转换到文本型字节集"])
+                       [version, "Administrator rights", "bytesettext", "SHA256SUMS", "文本转换到文本型字节集",
+                        "plimsett.html"])
     check_windows_text("LICENSE.txt", read("LICENSE.txt"),
                        ["MIT License", "Copyright (c) 2026 the Plimsett authors"])
 

@@ -1,0 +1,80 @@
+// A code page as two flat tables, filled once and then only read: the
+// character of every code (a single byte, or a lead byte and the byte
+// after it) as UTF-8 bytes, and the code of every UTF-16 unit. Converting
+// is then a copy of each run of ASCII, a vector at a time, and one table
+// load for each other character.
+//
+// Portable: no system call and no C library converter. The native build
+// fills it through iconv (system_code_page_iconv.cpp); a build without
+// iconv can fill the very same tables from data made at build time, for
+// instance from the native build's CharacterOf and FormOf.
+//
+// Every code page this program takes maps characters of the Basic
+// Multilingual Plane only, so a UTF-16 unit stands for a character, and a
+// character past U+FFFF has no form.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace plimsett::encodings {
+
+inline constexpr std::size_t kNothingRefused = static_cast<std::size_t>(-1);
+
+struct Converted {
+  std::size_t written = 0;
+  // Where the first character that cannot be converted begins, or
+  // kNothingRefused. When it is set, what was written is not meaningful.
+  std::size_t refusedAt = kNothingRefused;
+};
+
+class FlatCodePage {
+ public:
+  // No character for a code (U+FFFF is a noncharacter, which no code page
+  // maps), and no code for a character (FF is no lead byte anywhere).
+  static constexpr char16_t kNoCharacter = 0xFFFF;
+  static constexpr std::uint16_t kNoForm = 0xFFFF;
+
+  // Empty: no lead bytes, no characters, no forms.
+  FlatCodePage();
+
+  // ---- Filling, before the first conversion.
+  // `byte` and the byte after it form one character. Lead bytes are 0x80
+  // or more.
+  void SetLeadByte(std::uint8_t byte);
+  // A code is a single byte (below 0x100) or lead byte * 256 + second byte.
+  // Decoding `code` gives `character`.
+  void SetCharacter(std::uint16_t code, char16_t character);
+  // Encoding `character` gives `code`.
+  void SetForm(char16_t character, std::uint16_t code);
+
+  // ---- Reading.
+  bool IsLeadByte(std::uint8_t byte) const { return leads_[byte]; }
+  char16_t CharacterOf(std::uint16_t code) const;  // or kNoCharacter
+  std::uint16_t FormOf(char16_t character) const;  // or kNoForm
+
+  // `bytes` ends on a whole character. Writes its UTF-8 to `out`, which has
+  // room for three bytes for each byte of `bytes`.
+  Converted ToUtf8(std::string_view bytes, char* out) const;
+  // `text` is well-formed UTF-8 of whole characters. Writes its bytes in
+  // the code page to `out`, which has room for text.size() bytes.
+  Converted FromUtf8(std::string_view text, char* out) const;
+
+ private:
+  void CheckAscii();
+
+  std::array<bool, 256> leads_{};
+  // By code: the UTF-8 bytes in memory order in the low three bytes, their
+  // count in the top byte (0: no character).
+  std::vector<std::uint32_t> utf8_;
+  // By UTF-16 unit: the code's bytes in the order they are written in the
+  // low two bytes, their count in the top byte (0: no form).
+  std::vector<std::uint32_t> forms_;
+  // 00-7F are ASCII both ways, so a run of them is copied as it is.
+  bool asciiAsItIs_ = false;
+};
+
+}  // namespace plimsett::encodings

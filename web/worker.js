@@ -1,0 +1,166 @@
+'use strict';
+// The page's worker: runs one conversion at a time through the module, a
+// chunk at a time, so that a text or file of any size converts in bounded
+// memory while the page goes on answering. The page ends a conversion by
+// ending the worker.
+//
+// From the page: {module} once, then
+//   {id, decode, codePage, text | blob, crlf, target}
+//     (`text`: a field's text, its LF written as CR LF where `crlf` is set;
+//     `blob`: a file or an earlier result, as UTF-8;
+//     `target`: where to write the result, a file handle, or none)
+// To the page:
+//   {id, progress: fraction}
+//   {id, done: {text | start, blob | saved, size, noteCount, notes}}
+//   {id, failed: message}
+
+const CHUNK = 1 << 20;          // bytes of UTF-8 a chunk
+const FIELD_LIMIT = 1 << 20;    // longer results are offered as a file
+const START_SHOWN = 64 << 10;   // bytes of such a result shown in the field
+const NOTE_SIZE = 24;           // see Note in module.cpp
+let wasm = null;
+
+// The module imports three WASI calls it never needs here.
+const wasi = { fd_close: () => 52, fd_seek: () => 52, fd_write: () => 52 };
+
+function start(module) {
+  const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi });
+  instance.exports._initialize();
+  wasm = instance.exports;
+}
+
+function codePages() {
+  const list = new Uint32Array(wasm.memory.buffer, wasm.code_pages(), wasm.code_page_count());
+  return Array.from(list);
+}
+
+// The output of a conversion: kept whole while it is short, otherwise as a
+// blob made of one blob a chunk, with its start kept for the field.
+class Output {
+  constructor() {
+    this.parts = [];
+    this.size = 0;
+  }
+  async add(bytes) {
+    this.parts.push(new Blob([bytes]));
+    this.size += bytes.length;
+  }
+  async finish() {
+    const blob = new Blob(this.parts, { type: 'text/plain;charset=utf-8' });
+    if (this.size <= FIELD_LIMIT) return { text: await blob.text(), blob, size: this.size };
+    const head = new Uint8Array(await blob.slice(0, START_SHOWN).arrayBuffer());
+    return { start: startOf(head), blob, size: this.size };
+  }
+}
+
+// The output written to a file as it comes, so that memory stays bounded
+// whatever its size; its start is kept for the field.
+class FileOutput {
+  constructor(writable, name) {
+    this.writable = writable;
+    this.name = name;
+    this.head = new Uint8Array(START_SHOWN);
+    this.size = 0;
+  }
+  async add(bytes) {
+    if (this.size < START_SHOWN) this.head.set(bytes.subarray(0, START_SHOWN - this.size), this.size);
+    this.size += bytes.length;
+    await this.writable.write(bytes);
+  }
+  async finish() {
+    await this.writable.close();
+    return { start: startOf(this.head.subarray(0, Math.min(this.size, START_SHOWN))), saved: this.name, size: this.size };
+  }
+}
+
+// The text of the first bytes of a result; the decoder in stream mode holds
+// back a character cut at the end.
+function startOf(head) {
+  return new TextDecoder('utf-8').decode(head, { stream: true });
+}
+
+function readNotes(job) {
+  const kept = wasm.job_notes_kept(job);
+  const view = new DataView(wasm.memory.buffer, wasm.job_notes(job), kept * NOTE_SIZE);
+  const notes = [];
+  for (let i = 0; i < kept; ++i) {
+    const at = i * NOTE_SIZE;
+    notes.push({
+      kind: view.getUint32(at, true),
+      value: view.getUint32(at + 4, true),
+      length: view.getUint32(at + 8, true),
+      position: view.getFloat64(at + 16, true),
+    });
+  }
+  return notes;
+}
+
+// Feeds `n` bytes already written at job_input and hands the output on.
+async function feed(job, n, last, output) {
+  const size = wasm.job_feed(job, n, last ? 1 : 0);
+  const start = wasm.job_output(job);
+  await output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
+}
+
+async function fromText(job, text, crlf, id, output) {
+  const encoder = new TextEncoder();
+  const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
+  let at = 0;
+  do {
+    let end = Math.min(text.length, at + units);
+    // A surrogate pair stays whole.
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
+    const piece = crlf ? text.slice(at, end).replace(/\n/g, '\r\n') : text.slice(at, end);
+    const room = wasm.job_input(job, piece.length * 3);
+    const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
+    at = end;
+    await feed(job, written, at >= text.length, output);
+    postMessage({ id, progress: text.length === 0 ? 1 : at / text.length });
+  } while (at < text.length);
+}
+
+async function fromBlob(job, blob, id, output) {
+  let at = 0;
+  do {
+    const bytes = new Uint8Array(await blob.slice(at, at + CHUNK).arrayBuffer());
+    // Asked first: making room may grow the memory, which replaces its buffer.
+    const room = wasm.job_input(job, bytes.length);
+    new Uint8Array(wasm.memory.buffer, room, bytes.length).set(bytes);
+    at += bytes.length;
+    await feed(job, bytes.length, at >= blob.size, output);
+    postMessage({ id, progress: blob.size === 0 ? 1 : at / blob.size });
+  } while (at < blob.size);
+}
+
+async function convert(request) {
+  const job = wasm.job_start(request.decode ? 1 : 0, request.codePage, request.blob ? 1 : 0);
+  if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
+  try {
+    const output = request.target
+      ? new FileOutput(await request.target.createWritable(), request.target.name)
+      : new Output();
+    if (request.blob) await fromBlob(job, request.blob, request.id, output);
+    else await fromText(job, request.text, request.crlf, request.id, output);
+    const result = await output.finish();
+    result.noteCount = wasm.job_note_count(job);
+    result.notes = readNotes(job);
+    postMessage({ id: request.id, done: result });
+  } finally {
+    wasm.job_end(job);
+  }
+}
+
+onmessage = async (event) => {
+  const request = event.data;
+  if (request.module) {
+    start(request.module);
+    postMessage({ ready: codePages() });
+    return;
+  }
+  try {
+    await convert(request);
+  } catch (error) {
+    postMessage({ id: request.id, failed: String(error && error.message || error) });
+  }
+};
