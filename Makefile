@@ -4,9 +4,11 @@
 #              Windows user downloads and SHA256SUMS
 # make fuzz    runs every fuzz target for FUZZ_SECONDS each
 # make bench   times the conversions against the machine's own limits and
-#              prints the table with the goals, then the command-line tool
-#              against Python and a click on the window under Wine where
-#              they are there (about five minutes)
+#              prints the table with the goals, then the UTF-8 check against
+#              memcpy, --code-page and decode against the plain conversions
+#              and cat, the command-line tool against Python and a click on
+#              the window under Wine where they are there (about eight
+#              minutes)
 # Each installs what is missing first (Debian packages).
 
 PRESETS := native windows-x64 windows-x86 fuzz
@@ -49,6 +51,8 @@ bench: deps
 	@cmake --preset native >build-native.log 2>&1 || { cat build-native.log; exit 1; }; rm -f build-native.log
 	@cmake --build --preset native -j$(JOBS)
 	@build/native/bench/conversion_bench
+	@build/native/bench/utf8_bench
+	@bench/code-pages.py build/native/cli/bytesettext
 	@if [ -x bench/cli-vs-python.sh ]; then bench/cli-vs-python.sh build/native/cli/bytesettext; fi
 	@JOBS=$(JOBS) bench/window-click.sh
 
