@@ -53,6 +53,16 @@ inline void Copy16(const unsigned char* p, char* out) {
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Copies the `size` bytes of ASCII at `p` to `out`, 16 at a time: up to 15
+// bytes more are read and written, 16 even where `size` is 0.
+inline void CopyAsciiGap(const unsigned char* p, std::size_t size, char* out) {
+  std::size_t k = 0;
+  do {
+    Copy16(p + k, out + k);
+    k += 16;
+  } while (k < size);
+}
+
 // Bit k set where byte k of the 64 at `p` is 0x80 or more, or with
 // kLeadsOnly 0xC0 or more (the first bytes of UTF-8 sequences).
 template <bool kLeadsOnly>
@@ -96,8 +106,9 @@ inline std::uint64_t BytesIn(const unsigned char* p, const ByteRanges& ranges) {
 // moves `o` on and returns its length, or 0 to refuse it. Walks the whole
 // blocks that leave 16 bytes after them, and returns where it stopped
 // (at the start of a character); `refused` is set for a refusal, at its
-// character. `out` has room for as many bytes as `p` up to where it stops,
-// and 15 more.
+// character. Besides what `step` writes, it writes a byte for each byte of
+// ASCII and up to 15 bytes past the last, which stay within a byte of room
+// for each byte of `p`.
 template <typename Starts, typename Step>
 std::size_t WalkBlocks(const unsigned char* p, std::size_t n, char*& out, bool& refused,
                        Starts starts, Step step) {
@@ -110,12 +121,7 @@ std::size_t WalkBlocks(const unsigned char* p, std::size_t n, char*& out, bool& 
     for (std::uint64_t left = starts(p + block, done > block ? unsigned(done - block) : 0u);
          left != 0; left &= left - 1) {
       const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(left));
-      // The ASCII before it; 16 bytes are copied even where there is none.
-      std::size_t k = 0;
-      do {
-        Copy16(p + done + k, o + k);
-        k += 16;
-      } while (done + k < at);
+      CopyAsciiGap(p + done, at - done, o);
       o += at - done;
       const std::size_t length = step(p + at, o);
       if (length == 0) {
@@ -124,6 +130,12 @@ std::size_t WalkBlocks(const unsigned char* p, std::size_t n, char*& out, bool& 
         return at;
       }
       done = at + length;
+    }
+    // The ASCII to the end of the block, while it is in the cache.
+    if (done < block + 64) {
+      CopyAsciiGap(p + done, block + 64 - done, o);
+      o += block + 64 - done;
+      done = block + 64;
     }
   }
   out = o;
