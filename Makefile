@@ -5,10 +5,11 @@
 # make web     builds the web page, build/web/web/plimsett.html
 # make fuzz    runs every fuzz target for FUZZ_SECONDS each
 # make bench   times the conversions against the machine's own limits and
-#              prints the table with the goals, then the command-line tool
-#              against Python, a click on the window under Wine and a
-#              gibibyte through the web page in Chromium where they are
-#              there (about seven minutes)
+#              prints the table with the goals, then the UTF-8 check against
+#              memcpy, --code-page and decode against the plain conversions
+#              and cat, the command-line tool against Python, a click on the
+#              window under Wine and a gibibyte through the web page in
+#              Chromium where they are there (about ten minutes)
 # Each installs what is missing first (Debian packages; the web page's tests
 # also npm packages, into the build folder).
 
@@ -61,6 +62,8 @@ bench: deps
 	@cmake --preset native >build-native.log 2>&1 || { cat build-native.log; exit 1; }; rm -f build-native.log
 	@cmake --build --preset native -j$(JOBS)
 	@build/native/bench/conversion_bench
+	@build/native/bench/utf8_bench
+	@bench/code-pages.py build/native/cli/bytesettext
 	@if [ -x bench/cli-vs-python.sh ]; then bench/cli-vs-python.sh build/native/cli/bytesettext; fi
 	@JOBS=$(JOBS) bench/window-click.sh
 	@if [ -f build/web/web/plimsett.html ] && [ -d build/web/tests/page/node_modules ]; then \

@@ -276,6 +276,8 @@ const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* sto
                                   const std::uint8_t* end, char*& out) {
   char* o = out;
   const detail::WindowClassifier classify = detail::FastestWindowClassifier();
+  // Chosen once: the processor does not change under a running program.
+  static const detail::PlainWindowWriter writePlain = detail::Avx512PlainWindowWriter();
   while (p < stop && static_cast<std::size_t>(end - p) >= kWindowReach) {
     // The hardware's own prefetching falls behind on long texts (by a third
     // at 64 MiB): what lies 1 KiB ahead is asked for now. A prefetch past
@@ -285,7 +287,12 @@ const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* sto
         reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchDistance));
     const WindowMasks w = classify(p);
     if (w.separators == 0) break;
-    o = w.plain ? WritePlainPieces(o, p, w.separators) : WritePieces(o, p, w);
+    if (w.plain) {
+      char* const written = writePlain != nullptr ? writePlain(o, p, w.separators) : nullptr;
+      o = written != nullptr ? written : WritePlainPieces(o, p, w.separators);
+    } else {
+      o = WritePieces(o, p, w);
+    }
     p += detail::kWindow - static_cast<unsigned>(std::countl_zero(w.separators));
   }
   out = o;

@@ -45,4 +45,16 @@ WindowMasks ClassifyWindowWords(const std::uint8_t* p);
 // The AVX2 classifier, or nullptr where the build or the processor has none.
 WindowClassifier Avx2WindowClassifier();
 
+// Writes the values of the pieces that end in a window of ASCII digits and
+// separators only, as the encoder writes them (one to three digits, a value
+// from 1 to 255, one byte each), and returns the end of what it wrote; or
+// nullptr, having written nothing, where a piece there is another one (no
+// digits, more digits, a value of 0 or past 255), which the caller then
+// reads itself. `separators` is the window's; its first byte begins a piece.
+using PlainWindowWriter = char* (*)(char* out, const std::uint8_t* p, std::uint64_t separators);
+
+// The AVX-512 writer (with VBMI and VBMI2), or nullptr where the build or
+// the processor has none.
+PlainWindowWriter Avx512PlainWindowWriter();
+
 }  // namespace plimsett::detail

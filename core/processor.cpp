@@ -14,9 +14,14 @@ bool ProcessorHasAvx512Bw() {
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
 }
 
+bool ProcessorHasAvx512Vbmi2() {
+  return ProcessorHasAvx512Bw() && __builtin_cpu_supports("avx512vbmi") != 0 &&
+         __builtin_cpu_supports("avx512vbmi2") != 0;
+}
 #else
 bool ProcessorHasAvx2() { return false; }
 bool ProcessorHasAvx512Bw() { return false; }
+bool ProcessorHasAvx512Vbmi2() { return false; }
 #endif
 
 }  // namespace plimsett::detail

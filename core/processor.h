@@ -13,4 +13,8 @@ bool ProcessorHasAvx2();
 // (F and BW) and the system saves its 64-byte registers; false elsewhere.
 bool ProcessorHasAvx512Bw();
 
+// True where the processor has, besides that, AVX-512 VBMI and VBMI2 (byte
+// permutes and byte compression).
+bool ProcessorHasAvx512Vbmi2();
+
 }  // namespace plimsett::detail

@@ -13,6 +13,13 @@
 
 namespace plimsett::encodings::detail {
 
+// Up to two ranges of byte values, as the lead bytes of a code page lie.
+struct ByteRanges {
+  unsigned count = 0;
+  std::uint8_t first[2] = {};
+  std::uint8_t last[2] = {};
+};
+
 // Copies the ASCII bytes at the start of the `n` bytes at `p` to `out` and
 // returns how many there are. Whole vectors are copied, so up to 15 bytes
 // after the run may be written too, but never past out + n.
@@ -46,6 +53,16 @@ inline void Copy16(const unsigned char* p, char* out) {
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Copies the `size` bytes of ASCII at `p` to `out`, 16 at a time: up to 15
+// bytes more are read and written, 16 even where `size` is 0.
+inline void CopyAsciiGap(const unsigned char* p, std::size_t size, char* out) {
+  std::size_t k = 0;
+  do {
+    Copy16(p + k, out + k);
+    k += 16;
+  } while (k < size);
+}
+
 // Bit k set where byte k of the 64 at `p` is 0x80 or more, or with
 // kLeadsOnly 0xC0 or more (the first bytes of UTF-8 sequences).
 template <bool kLeadsOnly>
@@ -54,9 +71,26 @@ std::uint64_t HighBytes(const unsigned char* p) {
   for (unsigned k = 0; k < 4; ++k) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     auto bits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    if constexpr (kLeadsOnly)
+    if constexpr (kLeadsOnly) {
       bits &= static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(bytes, bytes)));
+    }
     mask |= std::uint64_t{bits} << (16 * k);
+  }
+  return mask;
+}
+
+// Bit k set where byte k of the 64 at `p` lies in one of `ranges`.
+inline std::uint64_t BytesIn(const unsigned char* p, const ByteRanges& ranges) {
+  std::uint64_t mask = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    __m128i in = _mm_setzero_si128();
+    for (unsigned r = 0; r < ranges.count; ++r) {
+      const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(ranges.first[r])));
+      const __m128i span = _mm_set1_epi8(static_cast<char>(ranges.last[r] - ranges.first[r]));
+      in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset));
+    }
+    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(in))} << (16 * k);
   }
   return mask;
 }
@@ -66,50 +100,43 @@ std::uint64_t HighBytes(const unsigned char* p) {
 // where the other characters begin, the ASCII between them is copied 16
 // bytes at a time, and the branches follow the mask's bits, not the text.
 //
-// `step(p, o)` writes the character that is no ASCII at `p` to `o`, moves
-// `o` on and returns the character's length, or 0 to refuse it; with
-// kLeadsOnly a character begins with a byte of 0xC0 or more, else with any
-// byte of 0x80 or more (its second byte may be anything). Walks the whole
+// `starts(block, from)` gives the mask of the 64 bytes at `block` where
+// characters that are no ASCII begin, from bit `from` on, where a
+// character begins. `step(p, o)` writes such a character at `p` to `o`,
+// moves `o` on and returns its length, or 0 to refuse it. Walks the whole
 // blocks that leave 16 bytes after them, and returns where it stopped
 // (at the start of a character); `refused` is set for a refusal, at its
-// character. `out` has room for as many bytes as `p` up to where it stops,
-// and 15 more.
-template <bool kLeadsOnly, typename Step>
+// character. Besides what `step` writes, it writes a byte for each byte of
+// ASCII and up to 15 bytes past the last, which stay within a byte of room
+// for each byte of `p`.
+template <typename Starts, typename Step>
 std::size_t WalkBlocks(const unsigned char* p, std::size_t n, char*& out, bool& refused,
-                       Step step) {
+                       Starts starts, Step step) {
   char* o = out;
   std::size_t done = 0;  // the bytes converted so far
   refused = false;
   for (std::size_t block = 0; block + 64 + 16 <= n; block += 64) {
     // A character begun before the block ends at most three bytes into it;
     // the ASCII before the block may not have been copied yet.
-    std::uint64_t starts = HighBytes<kLeadsOnly>(p + block);
-    if (done > block) starts &= ~std::uint64_t{0} << (done - block);
-    while (starts != 0) {
-      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(starts));
-      // The ASCII before it; 16 bytes are copied even where there is none.
-      std::size_t k = 0;
-      do {
-        Copy16(p + done + k, o + k);
-        k += 16;
-      } while (done + k < at);
+    for (std::uint64_t left = starts(p + block, done > block ? unsigned(done - block) : 0u);
+         left != 0; left &= left - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(left));
+      CopyAsciiGap(p + done, at - done, o);
       o += at - done;
       const std::size_t length = step(p + at, o);
       if (length == 0) {
         refused = true;
-        done = at;
-        break;
+        out = o;
+        return at;
       }
       done = at + length;
-      // Bytes of the character itself begin nothing. In UTF-8 they are no
-      // lead bytes, and the next start does not wait for this character.
-      if constexpr (kLeadsOnly) {
-        starts &= starts - 1;
-      } else {
-        starts = done - block < 64 ? starts & ~std::uint64_t{0} << (done - block) : 0;
-      }
     }
-    if (refused) break;
+    // The ASCII to the end of the block, while it is in the cache.
+    if (done < block + 64) {
+      CopyAsciiGap(p + done, block + 64 - done, o);
+      o += block + 64 - done;
+      done = block + 64;
+    }
   }
   out = o;
   return done;

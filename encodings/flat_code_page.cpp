@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
+#include "core/window_masks.h"  // FirstBytes
 #include "encodings/ascii_runs.h"
 #include "encodings/utf8.h"
 
@@ -90,20 +92,22 @@ namespace {
 
 // Converts `in` with `step(p, o)`, which writes the character at `p` to `o`,
 // moves `o` on and returns the character's length, or 0 to refuse it. Runs
-// of ASCII are copied as they are where `ascii` says they stay so; with
-// kLeadsOnly, `in` is UTF-8, whose characters begin with no byte from 80 to
-// BF.
-template <bool kLeadsOnly, typename Step>
-Converted Translate(bool ascii, std::string_view in, char* out, Step step) {
+// of ASCII are copied as they are where `ascii` says they stay so, and
+// with `starts` (as detail::WalkBlocks takes it) a block of 64 bytes at a
+// time.
+template <typename Starts, typename Step>
+Converted Translate(bool ascii, std::string_view in, char* out, Starts starts, Step step) {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
   char* o = out;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  if (ascii) {
-    bool refused = false;
-    i = detail::WalkBlocks<kLeadsOnly>(p, n, o, refused, step);
-    if (refused) return {0, i};
+  if constexpr (!std::is_same_v<Starts, std::nullptr_t>) {
+    if (ascii) {
+      bool refused = false;
+      i = detail::WalkBlocks(p, n, o, refused, starts, step);
+      if (refused) return {0, i};
+    }
   }
 #endif
   while (i < n) {
@@ -127,14 +131,37 @@ Converted Translate(bool ascii, std::string_view in, char* out, Step step) {
 
 Converted FlatCodePage::ToUtf8(std::string_view bytes, char* out) const {
   const std::uint32_t* const utf8 = utf8_.data();
-  return Translate<false>(asciiAsItIs_, bytes, out, [&](const unsigned char* p, char*& o) {
+  const auto step = [&](const unsigned char* p, char*& o) {
     const bool lead = leads_[p[0]];
     const Entry entry = EntryOf(utf8[lead ? p[0] << 8 | p[1] : p[0]]);
     if (entry.count == 0) return std::size_t{0};
     std::memcpy(o, entry.bytes, 3);  // the room of three bytes for each byte read
     o += entry.count;
     return std::size_t{lead ? 2u : 1u};
-  });
+  };
+#if defined(__SSE2__)
+  // The lead bytes as ranges of values, two at the most.
+  detail::ByteRanges leads;
+  for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+    if (!leads_[byte]) continue;
+    if (byte == 0x80 || !leads_[byte - 1]) {
+      if (leads.count == 2) return Translate(asciiAsItIs_, bytes, out, nullptr, step);
+      leads.first[leads.count++] = static_cast<std::uint8_t>(byte);
+    }
+    leads.last[leads.count - 1] = static_cast<std::uint8_t>(byte);
+  }
+  // In a run of lead bytes that begins a character every second byte
+  // begins one, and the byte after it is its second byte, whatever it is.
+  const auto starts = [&](const unsigned char* block, unsigned from) {
+    const std::uint64_t after = ~std::uint64_t{0} << from;
+    const std::uint64_t firsts =
+        plimsett::detail::FirstBytes(detail::BytesIn(block, leads) & after);
+    return detail::HighBytes<false>(block) & after & ~(firsts << 1);
+  };
+  return Translate(asciiAsItIs_, bytes, out, starts, step);
+#else
+  return Translate(asciiAsItIs_, bytes, out, nullptr, step);
+#endif
 }
 
 Converted FlatCodePage::FromUtf8(std::string_view text, char* out) const {
@@ -165,7 +192,15 @@ Converted FlatCodePage::FromUtf8(std::string_view text, char* out) const {
     o += entry.count;
     return length;
   };
-  return Translate<true>(asciiAsItIs_, text, out, step);
+#if defined(__SSE2__)
+  // Continuation bytes begin nothing.
+  const auto starts = [](const unsigned char* block, unsigned from) {
+    return detail::HighBytes<true>(block) & ~std::uint64_t{0} << from;
+  };
+  return Translate(asciiAsItIs_, text, out, starts, step);
+#else
+  return Translate(asciiAsItIs_, text, out, nullptr, step);
+#endif
 }
 
 }  // namespace plimsett::encodings

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "core/decode_window.h"
 #include "core/text_rules.h"
@@ -130,7 +131,67 @@ TEST(DecodeWindow, WideCharactersAtEveryPosition) {
   }
 }
 
+// The AVX-512 writer of plain windows against the pieces spelled out: the
+// bytes of every piece that ends in the window where each has one to three
+// digits and a value from 1 to 255, else nothing written and nullptr.
+TEST(DecodeWindow, PlainWriterReadsWhatItMayAndLeavesTheRest) {
+  const PlainWindowWriter write = Avx512PlainWindowWriter();
+  if (write == nullptr) GTEST_SKIP() << "not run: this processor or build has no AVX-512 VBMI2";
+  std::mt19937 random(255);
+  for (int round = 0; round < 20000; ++round) {
+    Window window;
+    std::uint64_t separators = 0;
+    // Mostly the written form; now and then an empty piece, a 0, a long
+    // or a large number.
+    const unsigned longest = round % 4 == 0 ? 5 : 3;
+    for (std::size_t i = 0; i < window.size();) {
+      const auto digits =
+          static_cast<unsigned>(round % 5 == 0 ? random() % (longest + 1) : 1 + random() % longest);
+      for (unsigned d = 0; d < digits && i < window.size(); ++d, ++i) {
+        window[i] = static_cast<std::uint8_t>(
+            '0' + (round % 3 == 0 || d > 0 ? random() % 10 : 1 + random() % 9));
+      }
+      if (i < window.size()) {
+        if (i < kWindow) separators |= std::uint64_t{1} << i;
+        window[i++] = ',';
+      }
+    }
+    std::string expected;
+    bool readable = true;
+    unsigned value = 0;
+    unsigned length = 0;
+    for (std::size_t i = 0; i < kWindow; ++i) {
+      if (window[i] != ',') {
+        value = value * 10 + (window[i] - '0');
+        ++length;
+        continue;
+      }
+      readable = readable && length >= 1 && length <= 3 && value >= 1 && value <= 255;
+      expected += static_cast<char>(value);
+      value = length = 0;
+    }
+    char out[kWindow + 8];
+    std::fill(std::begin(out), std::end(out), '\x5A');
+    const char* end = write(out, window.data(), separators);
+    if (!readable) {
+      EXPECT_EQ(end, nullptr) << "round " << round;
+      EXPECT_EQ(out[0], '\x5A') << "round " << round;
+      continue;
+    }
+    ASSERT_NE(end, nullptr) << "round " << round;
+    EXPECT_EQ(std::string(static_cast<const char*>(out), end), expected) << "round " << round;
+    EXPECT_EQ(*end, '\x5A') << "round " << round;
+  }
+}
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+TEST(DecodeWindow, OffersTheAvx512PlainWriterWhereTheProcessorHasIt) {
+  __builtin_cpu_init();
+  EXPECT_EQ(Avx512PlainWindowWriter() != nullptr, __builtin_cpu_supports("avx512bw") &&
+                                                      __builtin_cpu_supports("avx512vbmi2") &&
+                                                      __builtin_cpu_supports("avx512vbmi"));
+}
+
 // Without this the tests above would pass with the AVX2 classifier never run.
 TEST(DecodeWindow, OffersTheAvx2ClassifierWhereTheProcessorHasIt) {
   __builtin_cpu_init();

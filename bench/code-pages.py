@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""bench/code-pages.py PATH-OF-bytesettext
+
+Times --code-page against the plain conversions, and the plain decode
+against cat, as whole processes writing to a pipe, and prints each as a
+ratio of times measured in the same run: each repetition runs the two
+commands of a row one after the other (in turns first), and the median of
+the repetitions' ratios counts. On a shared machine the absolute times
+wander with the load; ratios of neighbouring runs wander much less.
+
+The text: BENCH_MIB MiB (default 64) of UTF-8, 60% of its characters ASCII
+(words, blanks, punctuation, line ends) and 40% CJK ideographs from U+4E00
+to U+9FA5, in runs; the same text in code page 936 for the plain rows; and
+as much pure ASCII text. BENCH_PAIRS (default 7) repetitions per row.
+Checks first that every pair of commands that must agree gives the same
+bytes. Builds nothing.
+"""
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# Row: name, command A, command B, goal for time(A) / time(B), and what B is.
+# Commands are argument lists; "{p}" is bytesettext and "{w}/" the folder of
+# the inputs.
+ROWS = [
+    ("encode --code-page 936", ["{p}", "encode", "--code-page", "936", "{w}/mixed.utf8"],
+     ["{p}", "encode", "{w}/mixed.936"], 1.3, "plain encode of the text in 936"),
+    ("decode --code-page 936", ["{p}", "decode", "--code-page", "936", "{w}/mixed.encoded"],
+     ["{p}", "decode", "{w}/mixed.encoded"], 1.3, "plain decode"),
+    ("encode --code-page 65001", ["{p}", "encode", "--code-page", "65001", "{w}/mixed.utf8"],
+     ["{p}", "encode", "{w}/mixed.utf8"], 1.3, "plain encode"),
+    ("decode", ["{p}", "decode", "{w}/mixed.encoded"],
+     ["cat", "{w}/mixed.encoded"], 1.5, "cat of its input"),
+    ("ASCII encode --code-page 936", ["{p}", "encode", "--code-page", "936", "{w}/ascii"],
+     ["{p}", "encode", "{w}/ascii"], 1.1, "plain encode"),
+    ("ASCII encode --code-page 1252", ["{p}", "encode", "--code-page", "1252", "{w}/ascii"],
+     ["{p}", "encode", "{w}/ascii"], 1.1, "plain encode"),
+    ("ASCII decode --code-page 936", ["{p}", "decode", "--code-page", "936", "{w}/ascii.encoded"],
+     ["{p}", "decode", "{w}/ascii.encoded"], 1.1, "plain decode"),
+    ("ASCII decode --code-page 1252", ["{p}", "decode", "--code-page", "1252", "{w}/ascii.encoded"],
+     ["{p}", "decode", "{w}/ascii.encoded"], 1.1, "plain decode"),
+]
+
+# Pairs of commands whose outputs must be the same bytes.
+SAME = [
+    (["{p}", "encode", "--code-page", "936", "{w}/mixed.utf8"], ["{p}", "encode", "{w}/mixed.936"]),
+    (["{p}", "decode", "--code-page", "936", "{w}/mixed.encoded"], ["cat", "{w}/mixed.utf8"]),
+    (["{p}", "encode", "--code-page", "65001", "{w}/mixed.utf8"], ["{p}", "encode", "{w}/mixed.utf8"]),
+    (["{p}", "decode", "{w}/mixed.encoded"], ["cat", "{w}/mixed.936"]),
+    (["{p}", "encode", "--code-page", "1252", "{w}/ascii"], ["{p}", "encode", "{w}/ascii"]),
+    (["{p}", "decode", "--code-page", "1252", "{w}/ascii.encoded"], ["cat", "{w}/ascii"]),
+]
+
+
+def make_inputs(work, mib, program):
+    rng = random.Random(936)
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+    gaps = [" ", " ", " ", ", ", ". ", "\r\n", "\n"]
+    # A block of 4 MiB or so, repeated. ASCII and CJK runs take turns; the
+    # ASCII ones are 6 characters long on average, the CJK ones 4.
+    parts = []
+    size = 0
+    while size < 4 << 20:
+        ascii_run = "".join(rng.choice(letters) for _ in range(rng.randint(1, 9)))
+        ascii_run = (ascii_run + rng.choice(gaps))[:11]
+        cjk_run = "".join(chr(rng.randint(0x4E00, 0x9FA5)) for _ in range(rng.randint(1, 7)))
+        parts.append(ascii_run + cjk_run)
+        size += len(ascii_run) + 3 * len(cjk_run)
+    block = "".join(parts)
+    text = block * -(-(mib << 20) // len(block.encode()))
+    with open(f"{work}/mixed.utf8", "wb") as out:
+        out.write(text.encode())
+    with open(f"{work}/mixed.936", "wb") as out:
+        out.write(text.encode("gbk"))
+    ascii_block = "".join(
+        "".join(rng.choice(letters) for _ in range(rng.randint(1, 9))) + rng.choice(gaps)
+        for _ in range(100000))
+    with open(f"{work}/ascii", "wb") as out:
+        out.write((ascii_block * -(-(mib << 20) // len(ascii_block))).encode())
+    for name, source in (("mixed.encoded", "mixed.936"), ("ascii.encoded", "ascii")):
+        subprocess.run([program, "encode", f"{work}/{source}", "-o", f"{work}/{name}"], check=True)
+    ascii_chars = sum(1 for c in block if c < "\x80")
+    return ascii_chars / len(block)
+
+
+def expand(command, program, work):
+    return [a.replace("{p}", program).replace("{w}", work) for a in command]
+
+
+def timed(command):
+    """Seconds of one run of `command`, its output read from a pipe."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.PIPE)
+    while process.stdout.read1(1 << 20):
+        pass
+    if process.wait() != 0:
+        sys.exit(f"{command[0]} failed: {' '.join(command)}")
+    return time.perf_counter() - start
+
+
+def output_of(command):
+    return subprocess.run(command, stdout=subprocess.PIPE, check=True).stdout
+
+
+def main():
+    if len(sys.argv) != 2 or not os.access(sys.argv[1], os.X_OK):
+        sys.exit("usage: code-pages.py PATH-OF-bytesettext")
+    program = os.path.abspath(sys.argv[1])
+    mib = int(os.environ.get("BENCH_MIB", "64"))
+    pairs = int(os.environ.get("BENCH_PAIRS", "7"))
+    with tempfile.TemporaryDirectory(prefix="bytesettext-code-pages.") as work:
+        ascii_share = make_inputs(work, mib, program)
+        for a, b in SAME:
+            if output_of(expand(a, program, work)) != output_of(expand(b, program, work)):
+                sys.exit(f"code-pages.py: {' '.join(a)} and {' '.join(b)} disagree")
+        size = os.path.getsize(f"{work}/mixed.utf8")
+        print(f"--code-page and decode as whole processes, output to a pipe: {size / 2**20:.0f} MiB "
+              f"of UTF-8, {100 * ascii_share:.0f}% of its characters ASCII, the rest CJK; "
+              f"median of {pairs} paired runs")
+        print(f"{'row':31} {'vs':33} {'A s':>7} {'B s':>7} {'ratio':>6} {'goal':>6}")
+        missed = 0
+        for name, a, b, goal, versus in ROWS:
+            a, b = expand(a, program, work), expand(b, program, work)
+            ratios, times_a, times_b = [], [], []
+            for i in range(pairs):
+                if i % 2 == 0:
+                    ta, tb = timed(a), timed(b)
+                else:
+                    tb, ta = timed(b), timed(a)
+                times_a.append(ta)
+                times_b.append(tb)
+                ratios.append(ta / tb)
+            ratio = statistics.median(ratios)
+            verdict = "met" if ratio <= goal else "MISSED"
+            missed += ratio > goal
+            print(f"{name:31} {versus:33} {statistics.median(times_a):7.3f} "
+                  f"{statistics.median(times_b):7.3f} {ratio:5.2f}x {goal:5.1f}x {verdict}")
+        print(f"{len(ROWS) - missed} of {len(ROWS)} goals met")
+
+
+if __name__ == "__main__":
+    main()
