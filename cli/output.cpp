@@ -8,9 +8,10 @@
 
 namespace plimsett::cli {
 
-Output::Output(const std::string& path) : fd_(kStandardOutputFd) {
+Output::Output(const std::string& path, TextCodePage codePage) : fd_(kStandardOutputFd) {
   if (path == "-") {
     name_ = "standard output";
+    console_ = Console::ForStandardOutput(codePage);
     return;
   }
   name_ = "'" + path + "'";
@@ -29,6 +30,11 @@ Output::~Output() {
 }
 
 void Output::Write(const char* data, std::size_t size) {
+  if (console_ != nullptr) {
+    if (!console_->Write(data, size)) FailWithErrno(name_, "write");
+    wroteAny_ = wroteAny_ || size > 0;
+    return;
+  }
   while (size > 0) {
     const long put = WriteSome(fd_, data, size);
     if (put < 0 && errno == EINTR) continue;
@@ -44,6 +50,7 @@ void Output::Write(const char* data, std::size_t size) {
 
 void Output::Commit() {
   if (replaced_ != nullptr) return replaced_->Commit();
+  if (console_ != nullptr && !console_->Finish()) FailWithErrno(name_, "write");
   if (!ownsFd_) return;
   ownsFd_ = false;
   // A device may report a failed write only at close.

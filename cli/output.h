@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/console.h"
+
 namespace plimsett::cli {
 
 class ReplacedFile;
@@ -16,7 +18,9 @@ class Output {
   // until then, and whenever the conversion fails, the file keeps what it
   // held. Anything else that exists there (a device, a pipe) is written
   // directly. Throws Failure if it cannot be opened or created.
-  explicit Output(const std::string& path);
+  // `codePage` is that of the text written, for standard output at a
+  // Windows console (see cli/console.h); files get the bytes as they are.
+  Output(const std::string& path, TextCodePage codePage);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -39,6 +43,7 @@ class Output {
   bool ownsFd_ = false;
   bool wroteAny_ = false;
   std::unique_ptr<ReplacedFile> replaced_;
+  std::unique_ptr<Console> console_;  // standard output at a Windows console
   std::string name_;
 };
 

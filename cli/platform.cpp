@@ -1,7 +1,6 @@
 #include "cli/platform.h"
 
 #include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 
@@ -10,6 +9,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "cli/system_path.h"
 #else
 #include <unistd.h>
 #endif
@@ -31,17 +32,14 @@ std::size_t Capped(std::size_t size) { return size < kMaxTransfer ? size : kMaxT
 void PrepareProcess() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  // The C runtime and the ANSI calls take file names in the ANSI code page;
-  // the C locale follows it too, for anything that converts them.
-  std::setlocale(LC_CTYPE, "");
 }
 
 int OpenForReading(const std::string& path) {
-  return _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return _wopen(SystemPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 int OpenForWriting(const std::string& path) {
-  return _open(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+  return _wopen(SystemPath(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
 }
 
 long ReadSome(int fd, char* buffer, std::size_t size) {
@@ -54,10 +52,14 @@ long WriteSome(int fd, const char* data, std::size_t size) {
 
 int CloseFile(int fd) { return _close(fd); }
 
+// (The C runtime's _wstat64 refuses the "\\?\" form of a long path.)
 FileKind LookUpFile(const std::string& path) {
-  struct _stat64 facts {};
-  if (_stat64(path.c_str(), &facts) != 0) return FileKind::kMissing;
-  return (facts.st_mode & _S_IFMT) == _S_IFREG ? FileKind::kRegular : FileKind::kOther;
+  WIN32_FILE_ATTRIBUTE_DATA facts{};
+  if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &facts)) {
+    return FileKind::kMissing;
+  }
+  return (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kOther
+                                                                   : FileKind::kRegular;
 }
 
 bool SameRegularFile(int fd, int otherFd) {

@@ -1,7 +1,6 @@
-// ReplacedFile on Windows. File names are in the ANSI code page and go to
-// the ANSI calls, as everywhere in this program; those take paths of fewer
-// than MAX_PATH characters, so the temporary file's name is chosen to keep
-// its path within that wherever the file's own path is.
+// ReplacedFile on Windows. File names are WTF-8, as everywhere in this
+// program, and reach the wide calls through SystemPath, which takes them
+// at any length.
 #include <cerrno>
 #include <random>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "cli/failure.h"
 #include "cli/replaced_file.h"
+#include "cli/system_path.h"
 #include "cli/temporary_name.h"
 
 namespace plimsett::cli {
@@ -63,17 +63,17 @@ class StopsHeld {
 // The system's description of `code`, in English where it has one, as the
 // C runtime's messages are.
 std::string ErrorText(DWORD code) {
-  char* text = nullptr;
+  wchar_t* text = nullptr;
   const DWORD flags =
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   for (const DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}, DWORD{0}}) {
-    if (FormatMessageA(flags, nullptr, code, language, reinterpret_cast<char*>(&text), 0,
+    if (FormatMessageW(flags, nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0,
                        nullptr) != 0) {
       break;
     }
   }
   if (text == nullptr) return "error " + std::to_string(code);
-  std::string message(text);
+  std::string message = Narrow(text);
   LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
@@ -98,22 +98,21 @@ bool MayBeTooLong(DWORD code) {
          code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND;
 }
 
-std::size_t AnsiCharacterLength(std::string_view rest) {
-  return rest.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(rest[0])) ? 2 : 1;
+// The bytes of the UTF-8 sequence at the front of `rest`.
+std::size_t Utf8CharacterLength(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest.empty() ? 0 : rest[0]);
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return length < rest.size() ? length : rest.size();
 }
 
-// Characters, as the system counts them in a path.
-std::size_t Characters(std::string_view text) {
-  if (text.empty()) return 0;
-  return static_cast<std::size_t>(
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0));
-}
+// Characters, as the system counts them in a name: UTF-16 units.
+std::size_t Characters(std::string_view text) { return Wide(text).size(); }
 
-// Where the folder part of `path` ends: after its last separator, which
-// is never the second byte of a double-byte character.
+// Where the folder part of `path` ends: after its last separator (no byte
+// of a UTF-8 sequence is one).
 std::size_t FolderLength(std::string_view path) {
   std::size_t length = 0;
-  for (std::size_t at = 0; at < path.size(); at += AnsiCharacterLength(path.substr(at))) {
+  for (std::size_t at = 0; at < path.size(); ++at) {
     const char c = path[at];
     if (c == '\\' || c == '/' || (c == ':' && at == 1)) length = at + 1;
   }
@@ -123,24 +122,23 @@ std::size_t FolderLength(std::string_view path) {
 // A symbolic link or junction at `path` leads to the file it points to;
 // anything else, or a link to nothing, is `path` itself.
 std::string FollowLinks(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring systemPath = SystemPath(path);
+  const DWORD attributes = GetFileAttributesW(systemPath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return path;
   }
   const HANDLE file =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(systemPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return path;
-  std::string target(MAX_PATH + 8, '\0');
+  std::wstring target(GetFinalPathNameByHandleW(file, nullptr, 0, 0), L'\0');
   const DWORD length =
-      GetFinalPathNameByHandleA(file, target.data(), static_cast<DWORD>(target.size()), 0);
+      GetFinalPathNameByHandleW(file, target.data(), static_cast<DWORD>(target.size()), 0);
   CloseHandle(file);
   if (length == 0 || length >= target.size()) return path;
   target.resize(length);
-  // "\\?\C:\..." and "\\?\UNC\server\...", in the forms the ANSI calls take.
-  if (target.starts_with("\\\\?\\UNC\\")) return "\\\\" + target.substr(8);
-  if (target.starts_with("\\\\?\\")) return target.substr(4);
-  return target;
+  // "\\?\C:\..." or "\\?\UNC\server\...", which SystemPath passes on.
+  return Narrow(target);
 }
 
 }  // namespace
@@ -152,46 +150,34 @@ ReplacedFile::ReplacedFile(const std::string& path) : quoted_("'" + path + "'") 
   name_ = target.substr(folderLength);
   if (name_.empty()) FailWithError(quoted_, "create", ERROR_DIRECTORY);
 
-  const DWORD attributes = GetFileAttributesA(target.c_str());
+  const DWORD attributes = GetFileAttributesW(SystemPath(target).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     throw Failure(kExitInputOutput, quoted_ + " is read-only; it was left as it was");
   }
 
-  // The temporary file's path must stay within MAX_PATH both as written
-  // and as the system completes it to a full path.
-  std::size_t fullFolder = 0;
-  char full[MAX_PATH];
-  const DWORD fullLength = GetFullPathNameA(target.c_str(), MAX_PATH, full, nullptr);
-  if (fullLength > 0 && fullLength < MAX_PATH) {
-    const std::size_t fullCharacters = Characters(std::string_view(full, fullLength));
-    // The completed path may have lost trailing dots or blanks of the name.
-    if (fullCharacters > Characters(name_)) fullFolder = fullCharacters - Characters(name_);
-  }
-  const std::size_t folder = Characters(folder_);
-  // Some file systems count a name otherwise (Wine keeps names in UTF-8 on
-  // the host's, three bytes for a Chinese character): a name refused as
-  // too long is shortened, down to the file's own length at most, which is
-  // enough wherever the file's own name fits.
+  // A name has at most 255 characters. Some file systems count a name
+  // otherwise (Wine keeps names in UTF-8 on the host's, three bytes for a
+  // Chinese character): a name refused as too long is shortened, down to
+  // the file's own length at most, which is enough wherever the file's own
+  // name fits.
   std::size_t mostCharacters = 255;
-  const auto fits = [&](std::string_view name) {
-    const std::size_t length = Characters(name);
-    return length <= mostCharacters && folder + length < MAX_PATH && fullFolder + length < MAX_PATH;
-  };
+  const auto fits = [&](std::string_view name) { return Characters(name) <= mostCharacters; };
 
   CatchStops();
   std::mt19937 random(std::random_device{}());
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && !created_; ++attempt) {
     const std::string name =
-        TemporaryName(name_, static_cast<std::uint32_t>(random()), fits, AnsiCharacterLength);
+        TemporaryName(name_, static_cast<std::uint32_t>(random()), fits, Utf8CharacterLength);
     if (name.empty()) {
       error = ERROR_FILENAME_EXCED_RANGE;
       break;
     }
     const StopsHeld held;
     const std::string temporaryPath = folder_ + name;
-    const HANDLE file = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(SystemPath(temporaryPath).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -206,7 +192,7 @@ ReplacedFile::ReplacedFile(const std::string& path) : quoted_("'" + path + "'") 
     if (fd < 0) {
       error = ERROR_TOO_MANY_OPEN_FILES;
       CloseHandle(file);
-      DeleteFileA(temporaryPath.c_str());
+      DeleteFileW(SystemPath(temporaryPath).c_str());
       break;
     }
     fd_ = fd;
@@ -225,7 +211,7 @@ void ReplacedFile::Discard() noexcept {
   g_stopHandle = nullptr;
   if (fd_ >= 0) _close(fd_);
   fd_ = -1;
-  if (!committed_) DeleteFileA((folder_ + temporary_).c_str());
+  if (!committed_) DeleteFileW(SystemPath(folder_ + temporary_).c_str());
   created_ = false;
 }
 
@@ -242,15 +228,15 @@ void ReplacedFile::Commit() {
   fd_ = -1;
   const std::string temporaryPath = folder_ + temporary_;
   if (closed != 0) {
-    DeleteFileA(temporaryPath.c_str());
+    DeleteFileW(SystemPath(temporaryPath).c_str());
     created_ = false;
     FailWithErrno(quoted_, "write");
   }
   // The C runtime's rename() does not replace an existing file.
-  if (!MoveFileExA(temporaryPath.c_str(), (folder_ + name_).c_str(),
+  if (!MoveFileExW(SystemPath(temporaryPath).c_str(), SystemPath(folder_ + name_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
-    DeleteFileA(temporaryPath.c_str());
+    DeleteFileW(SystemPath(temporaryPath).c_str());
     created_ = false;
     FailWithError(quoted_, "replace", error);
   }

@@ -24,15 +24,15 @@ class WindowsOutput : public WindowsCliTest {};
 class Child {
  public:
   Child(const std::vector<std::string>& arguments, DWORD flags, HANDLE in, HANDLE out, HANDLE err) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    std::string line = CommandLine(arguments);
-    started_ = CreateProcessA(ProgramUnderTest().c_str(), line.data(), nullptr, nullptr, TRUE,
-                              flags, nullptr, nullptr, &startup, &process_);
+    std::wstring line = WideOf(CommandLine(arguments));
+    started_ = CreateProcessW(WideOf(ProgramUnderTest()).c_str(), line.data(), nullptr, nullptr,
+                              TRUE, flags, nullptr, nullptr, &startup, &process_);
   }
   ~Child() {
     if (!started_) return;
@@ -86,8 +86,9 @@ class Inherited {
 };
 
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(WideOf(path).c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string Repeated(const std::string& unit, std::size_t size) {
@@ -136,14 +137,14 @@ TEST_F(WindowsOutput, StandardOutputOntoTheInputIsRefused) {
     Child child(arguments, 0, in.get(), out.get(), err.get());
     ASSERT_TRUE(child.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (child.Running() && std::filesystem::file_size(PathOf("file")) < 2 * input.size() &&
+    while (child.Running() && std::filesystem::file_size(WideOf(PathOf("file"))) < 2 * input.size() &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(child.Wait(0), 1u);
     err.Close();
     child.End();
-    ASSERT_EQ(std::filesystem::file_size(PathOf("file")), input.size());
+    ASSERT_EQ(std::filesystem::file_size(WideOf(PathOf("file"))), input.size());
     EXPECT_TRUE(Read("file") == input);
     EXPECT_NE(Read("err").find("same file"), std::string::npos) << Read("err");
     EXPECT_NE(Read("err").find("nothing was written"), std::string::npos) << Read("err");
@@ -179,7 +180,7 @@ TEST_F(WindowsOutput, ZeroByteIsRefusedByBothCommands) {
 // A read-only file is not replaced behind its owner's back.
 TEST_F(WindowsOutput, ReadOnlyOutputFileIsRefused) {
   Write("out", "kept");
-  ASSERT_TRUE(SetFileAttributesA(PathOf("out").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(WideOf(PathOf("out")).c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(Run({"encode", "-o", PathOf("out")}, Streams{"out", {}, "err", false}), 1);
   EXPECT_EQ(Read("out"), "kept");
   EXPECT_NE(Read("err").find("read-only"), std::string::npos) << Read("err");
@@ -193,7 +194,7 @@ TEST_F(WindowsOutput, ReadOnlyOutputFileIsRefused) {
 TEST_F(WindowsOutput, LongestNamesAndPaths) {
   const std::size_t room = MAX_PATH - 1 - PathOf("").size();
   std::string chinese;
-  for (int i = 0; i < 85; ++i) chinese += "\xD6\xD0";
+  for (int i = 0; i < 85; ++i) chinese += "中";
   for (const std::string& name : {std::string(room, 'n'), chinese}) {
     for (const bool exists : {false, true}) {
       SCOPED_TRACE(std::to_string(name.size()) + " bytes, " + (exists ? "replaced" : "new"));

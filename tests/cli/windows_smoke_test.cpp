@@ -25,9 +25,9 @@ TEST_F(WindowsSmoke, ConvertsFilesBothWays) {
 }
 
 // The output file is replaced by renaming over it, which the C runtime's
-// rename() refuses on Windows; the name is in the ANSI code page.
+// rename() refuses on Windows.
 TEST_F(WindowsSmoke, ReplacesAnExistingOutputFile) {
-  const std::string name = "\xD6\xD0.txt";
+  const std::string name = "中.txt";
   Write("text", kText);
   Write(name, "old content");
   ASSERT_EQ(Run({"encode", PathOf("text"), "-o", PathOf(name)}), 0);
