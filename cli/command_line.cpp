@@ -70,6 +70,13 @@ result up to shortly before the place named (the message says whether
 anything was written). Check the exit status there, or use -o to get all
 or nothing.
 
+On Windows FILE and OUT may be named in any characters and be of any
+length. Text for a console shows as it is whatever the console's code
+page: messages, this help, and the text decode writes (in the ANSI code
+page, or UTF-8 with --code-page). Redirected to a file or a pipe, the
+result is written as its bytes, untouched, and messages and this help as
+UTF-8.
+
 Exit status: 0 done; 1 a file or stream could not be read or written, or
 too little memory; 2 the input holds what cannot be converted (see above);
 64 the command line is wrong.

@@ -210,6 +210,84 @@ TEST_F(WindowsOutput, LongestNamesAndPaths) {
   }
 }
 
+// A console of the test's own, with a screen large enough for --help.
+class WindowsConsoleText : public WindowsCliTest {
+ protected:
+  void SetUp() override {
+    WindowsCliTest::SetUp();
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen_, INVALID_HANDLE_VALUE);
+    SetConsoleScreenBufferSize(screen_, COORD{120, 200});
+  }
+  void TearDown() override {
+    if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
+    FreeConsole();
+    WindowsCliTest::TearDown();
+  }
+
+  // Runs the program on a clear screen, standard output and error both on
+  // it, standard input from the file `in` of the test's folder; returns
+  // what the screen shows, each row's trailing blanks cut.
+  std::string Shown(const std::vector<std::string>& arguments, const std::string& in) {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    GetConsoleScreenBufferInfo(screen_, &screen);
+    const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen_, L' ', cells, COORD{0, 0}, &done);
+    SetConsoleCursorPosition(screen_, COORD{0, 0});
+    Write(in, Read(in));  // there, even if empty
+    Inherited input(OpenShared(PathOf(in), GENERIC_READ, OPEN_EXISTING));
+    Child child(arguments, 0, input.get(), screen_, screen_);
+    EXPECT_TRUE(child.started());
+    EXPECT_NE(child.Wait(10000), STILL_ACTIVE);
+
+    std::wstring text(cells, L' ');
+    ReadConsoleOutputCharacterW(screen_, text.data(), cells, COORD{0, 0}, &done);
+    std::wstring rows;
+    for (DWORD at = 0; at + screen.dwSize.X <= done; at += screen.dwSize.X) {
+      std::wstring row = text.substr(at, screen.dwSize.X);
+      row.erase(row.find_last_not_of(L' ') + 1);
+      rows += row + L"\n";
+    }
+    return Utf8Of(rows.substr(0, rows.find_last_not_of(L'\n') + 1));
+  }
+
+  HANDLE screen_ = INVALID_HANDLE_VALUE;
+};
+
+// Bytes written to a console show in its output code page (437 here, as
+// on an English Windows, where "中" would be "╓╨"), not in the ANSI code
+// page they are in: the program writes text to a console as UTF-16. A
+// chunk size of one byte cuts every character in two on its way.
+TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
+  ASSERT_TRUE(SetConsoleOutputCP(437));
+  Write("numbers", "214,208,206,196,97,98,99");
+  Write("text", "中文abc");
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string in;
+    std::string shown;  // a line of the screen
+  } kCases[] = {
+      {"decode: the ANSI code page", {"decode", "--chunk-size=1"}, "numbers", "中文abc"},
+      {"decode: UTF-8", {"decode", "--code-page=936", "--chunk-size=1"}, "numbers", "中文abc"},
+      {"encode", {"encode", "--code-page=936"}, "text", "214,208,206,196,97,98,99"},
+      {"--help", {"--help"}, "none",
+       "                      $ printf '中文abc' | bytesettext encode --code-page 936"},
+      {"a message naming a file", {"encode", PathOf("없는 파일.txt")}, "none",
+       "bytesettext: cannot open '" + PathOf("없는 파일.txt") + "': No such file or directory"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string shown = Shown(c.arguments, c.in);
+    EXPECT_NE(("\n" + shown + "\n").find("\n" + c.shown + "\n"), std::string::npos) << shown;
+  }
+}
+
 BOOL WINAPI IgnoreCtrlCAndBreak(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
