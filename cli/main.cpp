@@ -1,6 +1,7 @@
 // bytesettext: the byte-set text conversions of Plimsett's window, for
 // whole files and for scripts.
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
 #include <span>
@@ -47,15 +48,15 @@ void Run(const Invocation& invocation) {
   CodePage* const converter = codePage ? &*codePage : nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input);
-  // Standard output appended to the input file would be read back as more
-  // input and grow without end; written over it, it would lose the input.
-  // (-o OUT onto the input is safe: OUT is replaced only at the end.)
-  if (invocation.output == "-" && SameRegularFile(input.fd(), kStandardOutputFd)) {
-    throw Failure(kExitInputOutput, "standard output is the same file as " + input.name() +
+  Output output(invocation.output);
+  // Output written through to the input file, appended, would be read back
+  // as more input and grow without end; written over it, it would lose the
+  // input. (-o OUT onto the input is safe: OUT is replaced only at the end.)
+  if (output.writesThrough() && SameRegularFile(input.fd(), output.fd())) {
+    throw Failure(kExitInputOutput, output.name() + " is the same file as " + input.name() +
                                         ": nothing was written (to convert a file in place, "
                                         "use -o)");
   }
-  Output output(invocation.output);
   if (invocation.action == Action::kEncode) {
     EncodeStream(input, output, invocation.chunkSize, converter);
   } else {
@@ -83,6 +84,14 @@ int main(int argc, char** argv) {
     return kExitInputOutput;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "bytesettext: out of memory\n");
+    return kExitInputOutput;
+  } catch (const std::exception& unexpected) {
+    // Whatever else fails (std::random_device, for one) is reported too,
+    // and the stack unwound on the way here has removed the temporary file.
+    std::fprintf(stderr, "bytesettext: %s\n", unexpected.what());
+    return kExitInputOutput;
+  } catch (...) {
+    std::fprintf(stderr, "bytesettext: unexpected failure\n");
     return kExitInputOutput;
   }
 }

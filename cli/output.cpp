@@ -5,6 +5,7 @@
 #include "cli/failure.h"
 #include "cli/platform.h"
 #include "cli/replaced_file.h"
+#include "cli/stops.h"
 
 namespace plimsett::cli {
 
@@ -13,15 +14,24 @@ Output::Output(const std::string& path) : fd_(kStandardOutputFd) {
     name_ = "standard output";
     return;
   }
-  name_ = "'" + path + "'";
-  if (LookUpFile(path) == FileKind::kOther) {
-    fd_ = OpenForWriting(path);
-    if (fd_ < 0) FailWithErrno(name_, "open");
-    ownsFd_ = true;
-    return;
+  name_ = QuoteName(path);
+  const DirectOutput direct = OpenDirectOutput(path);
+  switch (direct.kind) {
+    case DirectOutput::kReplace:
+      replaced_ = std::make_unique<ReplacedFile>(path);
+      fd_ = replaced_->fd();
+      return;
+    case DirectOutput::kDescriptor:
+      fd_ = direct.fd;
+      return;
+    case DirectOutput::kOpened:
+      fd_ = direct.fd;
+      ownsFd_ = true;
+      return;
+    case DirectOutput::kFailed:
+      break;
   }
-  replaced_ = std::make_unique<ReplacedFile>(path);
-  fd_ = replaced_->fd();
+  FailWithLastError(name_, "open");
 }
 
 Output::~Output() {
@@ -33,8 +43,10 @@ void Output::Write(const char* data, std::size_t size) {
     const long put = WriteSome(fd_, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      if (put == 0) errno = EIO;
-      FailWithErrno(name_, "write");
+      const SystemError error = put == 0 ? ErrorOf(KnownError::kInputOutput) : LastSystemError();
+      // A reader that has gone wants no more and no message either.
+      if (writesThrough() && IsBrokenPipe(error)) EndByBrokenPipe();
+      FailWith(name_, "write", error);
     }
     wroteAny_ = true;
     data += put;
@@ -47,7 +59,7 @@ void Output::Commit() {
   if (!ownsFd_) return;
   ownsFd_ = false;
   // A device may report a failed write only at close.
-  if (CloseFile(fd_) != 0) FailWithErrno(name_, "write");
+  if (CloseFile(fd_) != 0) FailWithLastError(name_, "write");
 }
 
 }  // namespace plimsett::cli
