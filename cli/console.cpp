@@ -34,9 +34,11 @@ bool WriteWide(HANDLE console, std::wstring_view text) {
     // A surrogate pair is not cut in two.
     if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] <= 0xDBFF) --piece;
     DWORD written = 0;
-    if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(piece), &written, nullptr) ||
-        written == 0) {
-      errno = EIO;
+    if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(piece), &written, nullptr)) {
+      return false;
+    }
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
       return false;
     }
     text.remove_prefix(written);

@@ -28,10 +28,11 @@ class Console {
   virtual ~Console() = default;
 
   // Shows `size` bytes. A character cut at the end is kept until the next
-  // call completes it. False (errno set) if the console takes no more.
+  // call completes it. False (LastSystemError() says why) if the console
+  // takes no more.
   virtual bool Write(const char* data, std::size_t size) = 0;
   // Shows what a cut character left over (as the console shows bytes
-  // that are no character). False (errno set) as Write.
+  // that are no character). False as Write.
   virtual bool Finish() = 0;
 };
 

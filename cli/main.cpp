@@ -1,5 +1,6 @@
 // bytesettext: the byte-set text conversions of Plimsett's window, for
 // whole files and for scripts.
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -50,19 +51,19 @@ void Run(const Invocation& invocation) {
   CodePage* const converter = codePage ? &*codePage : nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input);
-  // Standard output appended to the input file would be read back as more
-  // input and grow without end; written over it, it would lose the input.
-  // (-o OUT onto the input is safe: OUT is replaced only at the end.)
-  if (invocation.output == "-" && SameRegularFile(input.fd(), kStandardOutputFd)) {
-    throw Failure(kExitInputOutput, "standard output is the same file as " + input.name() +
-                                        ": nothing was written (to convert a file in place, "
-                                        "use -o)");
-  }
   // Encode writes ASCII, which reads the same in either; decode writes the
   // bytes it decodes, which are text of the ANSI code page, or of UTF-8
   // with --code-page.
   const bool ansiText = invocation.action == Action::kDecode && converter == nullptr;
   Output output(invocation.output, ansiText ? TextCodePage::kAnsi : TextCodePage::kUtf8);
+  // Output written through to the input file, appended, would be read back
+  // as more input and grow without end; written over it, it would lose the
+  // input. (-o OUT onto the input is safe: OUT is replaced only at the end.)
+  if (output.writesThrough() && SameRegularFile(input.fd(), output.fd())) {
+    throw Failure(kExitInputOutput, output.name() + " is the same file as " + input.name() +
+                                        ": nothing was written (to convert a file in place, "
+                                        "use -o)");
+  }
   if (invocation.action == Action::kEncode) {
     EncodeStream(input, output, invocation.chunkSize, converter);
   } else {
@@ -94,6 +95,14 @@ int Main(const std::vector<std::string>& arguments) {
     return kExitInputOutput;
   } catch (const std::bad_alloc&) {
     WriteMessage("bytesettext: out of memory\n");
+    return kExitInputOutput;
+  } catch (const std::exception& unexpected) {
+    // Whatever else fails (std::random_device, for one) is reported too,
+    // and the stack unwound on the way here has removed the temporary file.
+    WriteMessage(std::string("bytesettext: ") + unexpected.what() + "\n");
+    return kExitInputOutput;
+  } catch (...) {
+    WriteMessage("bytesettext: unexpected failure\n");
     return kExitInputOutput;
   }
 }

@@ -16,10 +16,12 @@ class Output {
   // "-" stands for standard output. A regular file, or a name under which
   // nothing exists yet, is replaced in one step in Commit (ReplacedFile):
   // until then, and whenever the conversion fails, the file keeps what it
-  // held. Anything else that exists there (a device, a pipe) is written
-  // directly. Throws Failure if it cannot be opened or created.
-  // `codePage` is that of the text written, for standard output at a
-  // Windows console (see cli/console.h); files get the bytes as they are.
+  // held. A name of one of the process's open descriptors (/dev/stdout,
+  // /dev/fd/N) is written through that descriptor, and anything else that
+  // exists there (a device, a pipe) directly. Throws Failure if it cannot
+  // be opened or created. `codePage` is that of the text written, for
+  // standard output at a Windows console (see cli/console.h); anything
+  // else gets the bytes as they are.
   Output(const std::string& path, TextCodePage codePage);
   ~Output();
   Output(const Output&) = delete;
@@ -37,6 +39,7 @@ class Output {
   bool wroteAny() const { return wroteAny_; }
   // For messages: the quoted file name, or "standard output".
   const std::string& name() const { return name_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_;

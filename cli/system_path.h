@@ -24,6 +24,11 @@ std::string Narrow(std::wstring_view wide);
 // "\\.\pipe\...") and names already in the "\\?\" form stay as they are.
 std::wstring SystemPath(std::string_view path);
 
+// `path` completed to a full path, as calls take it that would not
+// complete it from the current folder (a rename by handle), in its "\\?\"
+// form where it is long.
+std::wstring FullSystemPath(std::string_view path);
+
 }  // namespace plimsett::cli
 
 #endif

@@ -1,5 +1,6 @@
 // Files that cannot be read and outputs that cannot be written: one line
 // on standard error, a non-zero status, and no partial result at OUT.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,15 @@ TEST(UnwritableOutput, FullDeviceAsOutputFile) {
   }
 }
 
-TEST(UnwritableOutput, ClosedPipeIsAnErrorNotADeath) {
+// `bytesettext encode big | head -c10`: once the reader has gone, the
+// program ends silently by SIGPIPE, as cat, sort and git do (status 141 in
+// a shell), and not with a message and status 1.
+TEST(UnwritableOutput, ClosedPipeEndsByBrokenPipe) {
   for (const std::string& command : kCommands) {
     SCOPED_TRACE(command);
-    ExpectFailure(RunProgram(StandardOutputTo(StandardOutput::kClosedPipe, command)),
-                  "standard output");
+    const Result result = RunProgram(StandardOutputTo(StandardOutput::kClosedPipe, command));
+    EXPECT_EQ(result.signal, SIGPIPE) << "exit status " << result.exitStatus;
+    EXPECT_EQ(result.err, "");
   }
 }
 
