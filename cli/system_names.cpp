@@ -100,10 +100,11 @@ std::size_t CutUtf8Sequence(std::string_view text) {
 
 std::u16string LongPathForm(std::u16string_view full) {
   const auto separator = [&](std::size_t at) { return full.size() > at && full[at] == u'\\'; };
-  const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const auto letter = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
   // "\\?\", "\\.\" and the system's own "\??\" are taken as they are.
-  if (full.starts_with(u"\\\\?\\") || full.starts_with(u"\\\\.\\") ||
-      full.starts_with(u"\\??\\")) {
+  if (full.starts_with(u"\\\\?\\") || full.starts_with(u"\\\\.\\") || full.starts_with(u"\\??\\")) {
     return std::u16string(full);
   }
   if (full.size() >= 3 && letter(full[0]) && full[1] == u':' && separator(2)) {

@@ -47,8 +47,8 @@ std::wstring Completed(const std::wstring& wide) {
 // A full path in the form the calls take at any length, where it needs it.
 std::wstring TakenAtAnyLength(const std::wstring& full) {
   if (full.size() < kLongFrom) return full;
-  const std::u16string longForm =
-      LongPathForm(std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()));
+  const std::u16string longForm = LongPathForm(
+      std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()));
   return std::wstring(longForm.begin(), longForm.end());
 }
 

@@ -26,7 +26,9 @@ const std::vector<Name> kNames = {
     {"an emoji, a surrogate pair", u"emoji\U0001F600.txt", "emoji\xF0\x9F\x98\x80.txt"},
     {"the last character", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
     // NTFS takes any 16-bit units in a name; a surrogate alone is kept.
-    {"a lone high surrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'}, "a\xED\xA0\xBD" "b"},
+    {"a lone high surrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'},
+     "a\xED\xA0\xBD"
+     "b"},
     {"a lone low surrogate at the end", std::u16string{u'a', char16_t{0xDE00}}, "a\xED\xB8\x80"},
     {"a pair the wrong way round", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}},
      "\xED\xB8\x80\xED\xA0\xBD"},
@@ -48,13 +50,19 @@ TEST(SystemNames, BytesThatAreNoSequenceBecomeReplacementCharacters) {
     std::string narrow;
     std::u16string wide;
   } kCases[] = {
-      {"a byte of code page 936", "\xD6\xD0" "a", u"\uFFFD\uFFFDa"},
+      {"a byte of code page 936",
+       "\xD6\xD0"
+       "a",
+       u"\uFFFD\uFFFDa"},
       {"a lone continuation byte", "a\x80", u"a\uFFFD"},
       {"a sequence cut by the end", "a\xE4\xB8", u"a\uFFFD\uFFFD"},
       {"an overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"an overlong three-byte form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"a byte no sequence starts with", "\xFF" "b", u"\uFFFDb"},
+      {"a byte no sequence starts with",
+       "\xFF"
+       "b",
+       u"\uFFFDb"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

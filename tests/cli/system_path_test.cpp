@@ -40,6 +40,9 @@ TEST(SystemPath, LongNamesGoInTheirFullLongForm) {
       {"dot-dot parts", kLong + "\\sub\\..\\f.txt", verbatim + here + kWideLong + L"\\f.txt"},
       {"forward slashes", kLong + "/sub/f.txt", verbatim + here + kWideLong + L"\\sub\\f.txt"},
       {"drive-relative", drive + kLong + "\\f.txt", verbatim + here + kWideLong + L"\\f.txt"},
+      // A drive without a current folder of its own starts from its root.
+      {"relative to another drive", "Q:" + kLong + "\\f.txt",
+       L"\\\\?\\Q:\\" + kWideLong + L"\\f.txt"},
       {"from the drive's root", "\\" + kLong + "\\f.txt",
        verbatim + here.substr(0, 3) + kWideLong + L"\\f.txt"},
       {"absolute", drive + "\\" + kLong + "\\x\\..\\f.txt",

@@ -41,8 +41,8 @@ std::string Utf8Of(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
   std::string utf8(static_cast<std::size_t>(size) * 3, '\0');
-  utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(
-      CP_UTF8, 0, wide.data(), size, utf8.data(), size * 3, nullptr, nullptr)));
+  utf8.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), size * 3, nullptr, nullptr)));
   return utf8;
 }
 
@@ -129,8 +129,10 @@ int WindowsCliTest::Run(const std::vector<std::string>& arguments, const Streams
   const int saved[3] = {_dup(0), _dup(1), _dup(2)};
   if (!streams.in.empty()) Redirect(open(streams.in, _O_RDONLY | _O_TEXT), 0);
   const int outMode = streams.appendOut ? _O_APPEND : _O_TRUNC;
-  if (!streams.out.empty()) Redirect(open(streams.out, _O_WRONLY | _O_CREAT | outMode | _O_TEXT), 1);
-  if (!streams.err.empty()) Redirect(open(streams.err, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT), 2);
+  if (!streams.out.empty())
+    Redirect(open(streams.out, _O_WRONLY | _O_CREAT | outMode | _O_TEXT), 1);
+  if (!streams.err.empty())
+    Redirect(open(streams.err, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT), 2);
   const intptr_t status = _wspawnv(_P_WAIT, WideOf(g_program).c_str(), argv.data());
   for (int fd = 0; fd < 3; ++fd) Redirect(saved[fd], fd);
   return static_cast<int>(status);

@@ -137,7 +137,8 @@ TEST_F(WindowsOutput, StandardOutputOntoTheInputIsRefused) {
     Child child(arguments, 0, in.get(), out.get(), err.get());
     ASSERT_TRUE(child.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (child.Running() && std::filesystem::file_size(WideOf(PathOf("file"))) < 2 * input.size() &&
+    while (child.Running() &&
+           std::filesystem::file_size(WideOf(PathOf("file"))) < 2 * input.size() &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -218,8 +219,9 @@ class WindowsConsoleText : public WindowsCliTest {
     FreeConsole();
     ASSERT_TRUE(AllocConsole()) << GetLastError();
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+    screen_ =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(screen_, INVALID_HANDLE_VALUE);
     SetConsoleScreenBufferSize(screen_, COORD{120, 200});
   }
@@ -276,9 +278,13 @@ TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
       {"decode: the ANSI code page", {"decode", "--chunk-size=1"}, "numbers", "中文abc"},
       {"decode: UTF-8", {"decode", "--code-page=936", "--chunk-size=1"}, "numbers", "中文abc"},
       {"encode", {"encode", "--code-page=936"}, "text", "214,208,206,196,97,98,99"},
-      {"--help", {"--help"}, "none",
+      {"--help",
+       {"--help"},
+       "none",
        "                      $ printf '中文abc' | bytesettext encode --code-page 936"},
-      {"a message naming a file", {"encode", PathOf("없는 파일.txt")}, "none",
+      {"a message naming a file",
+       {"encode", PathOf("없는 파일.txt")},
+       "none",
        "bytesettext: cannot open '" + PathOf("없는 파일.txt") + "': "},
   };
   for (const auto& c : kCases) {
