@@ -26,6 +26,23 @@ TEST_F(WindowsStreams, NullDeviceAsOutput) {
   }
 }
 
+// Other device names are devices too, whether or not the device is there
+// (a console, a port): written when it opens, refused at once when not,
+// and never a file of that name made or replaced at the end.
+TEST_F(WindowsStreams, OtherDeviceNamesAreNoFiles) {
+  for (const std::string name : {"CON", "COM9", "LPT8", "con.txt"}) {
+    SCOPED_TRACE(name);
+    Write("in", "abc");
+    const int status = Run({"encode", PathOf("in"), "-o", name}, Streams{{}, {}, "err", false});
+    if (status != 0) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(Read("err").find("cannot open '" + name + "'"), std::string::npos) << Read("err");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in"}));
+    EXPECT_FALSE(std::filesystem::exists(name)) << "a file was made";
+  }
+}
+
 // `bytesettext encode big | more`, and `more` quits: the program ends
 // without a word, with the status a shell gives a process that SIGPIPE
 // ended (141), as git for Windows does.
