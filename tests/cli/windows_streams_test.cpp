@@ -78,6 +78,7 @@ TEST_F(WindowsStreams, WithoutStandardOutput) {
   EXPECT_EQ(child.Wait(10000), 1u);
   err.Close();
   EXPECT_NE(Read("err").find("cannot write standard output"), std::string::npos) << Read("err");
+  EXPECT_EQ(Read("err").find("open in another program"), std::string::npos) << Read("err");
   EXPECT_EQ(Read("in"), "abc");
 }
 
