@@ -65,9 +65,10 @@ std::string DescribeError(SystemError error) {
 
 void FailWith(const std::string& what, const char* doing, SystemError error) {
   std::string message = std::string("cannot ") + doing + " " + what + ": " + DescribeError(error);
-  // What another program holds open cannot be replaced, and often not
-  // opened either.
-  if (error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_ACCESS_DENIED) {
+  // A file that another program holds open cannot be replaced, and often
+  // not opened either. (Standard output is no file named here.)
+  if (what.starts_with('\'') &&
+      (error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_ACCESS_DENIED)) {
     message += " (is it open in another program?)";
   }
   throw Failure(kExitInputOutput, message);

@@ -128,7 +128,17 @@ bool IsBrokenPipe(SystemError error) {
 DirectOutput OpenDirectOutput(const std::string& path) {
   const HANDLE file =
       OpenPath(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
-  if (file == INVALID_HANDLE_VALUE) return {DirectOutput::kReplace};
+  if (file == INVALID_HANDLE_VALUE) {
+    // A device name (CON without a console, COM9 without a port) is never
+    // a file to make: the system completes it to \\.\NAME.
+    const DWORD error = GetLastError();
+    wchar_t full[16];
+    const DWORD length = GetFullPathNameW(SystemPath(path).c_str(), 16, full, nullptr);
+    const bool device =
+        length > 0 && length < 16 && std::wstring_view(full).starts_with(L"\\\\.\\");
+    SetLastError(error);
+    return {device ? DirectOutput::kFailed : DirectOutput::kReplace};
+  }
   if (GetFileType(file) == FILE_TYPE_DISK) {
     CloseHandle(file);
     return {DirectOutput::kReplace};

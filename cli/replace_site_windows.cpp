@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include "cli/platform.h"
 #include "cli/replace_site.h"
@@ -164,7 +166,110 @@ bool ReplaceSite::MakeTemporary(bool, TemporaryFile& file, SystemError& error) {
 
 StopTarget ReplaceSite::StopTargetOf(const TemporaryFile& file) const { return {file.handle}; }
 
-void ReplaceSite::CopyReplaced(TemporaryFile&) {}
+namespace {
+
+// The attributes a file keeps when replaced, as ReplaceFileW keeps them.
+// Read-only never comes here (refused), and the result is new content, to
+// be archived.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
+
+// The replaced file's access control list goes to `to`, with its
+// protection from inheritance, and its owner where this process may give
+// files away (an administrator). False where the list cannot be given.
+bool CopySecurity(HANDLE from, HANDLE to) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    // Nothing to copy where the file system keeps none (FAT).
+    return true;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED) != 0
+                                               ? PROTECTED_DACL_SECURITY_INFORMATION
+                                               : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  const DWORD copied = SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
+                                       nullptr, nullptr, dacl, nullptr);
+  SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+  LocalFree(descriptor);
+  SetLastError(copied);
+  return copied == ERROR_SUCCESS || copied == ERROR_NOT_SUPPORTED;
+}
+
+// The names of the alternate data streams of the file at `path` (a
+// "downloaded from the internet" mark, for one), as ":NAME".
+std::vector<std::string> AlternateStreams(const std::string& path) {
+  std::vector<std::string> streams;
+  WIN32_FIND_STREAM_DATA stream;
+  const HANDLE search =
+      FindFirstStreamW(SystemPath(path).c_str(), FindStreamInfoStandard, &stream, 0);
+  // No streams, or a file system without them.
+  if (search == INVALID_HANDLE_VALUE) return streams;
+  do {
+    const std::wstring name = stream.cStreamName;  // ":NAME:$DATA"
+    if (name != L"::$DATA") streams.push_back(Narrow(name.substr(0, name.rfind(L':'))));
+  } while (FindNextStreamW(search, &stream));
+  FindClose(search);
+  return streams;
+}
+
+bool CopyFileData(const std::string& from, const std::string& to) {
+  const HANDLE in = OpenPath(from, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
+  const HANDLE out = OpenPath(to, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+  bool copied = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE;
+  char buffer[16 * 1024];
+  DWORD got = 0;
+  DWORD put = 0;
+  while (copied && (copied = ReadFile(in, buffer, sizeof buffer, &got, nullptr)) && got > 0) {
+    copied = WriteFile(out, buffer, got, &put, nullptr) && put == got;
+  }
+  const DWORD error = GetLastError();
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  SetLastError(error);
+  return copied;
+}
+
+}  // namespace
+
+// What ReplaceFileW would keep of the replaced file: attributes, creation
+// time, access control list, owner where allowed, alternate data streams.
+// (ReplaceFileW itself works by name, on a closed file: the temporary
+// file would be without its handle and its deletion mark meanwhile.)
+void ReplaceSite::CopyReplaced(TemporaryFile& file) {
+  const HANDLE old =
+      OpenPath(folder_ + name_, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING, 0);
+  if (old == INVALID_HANDLE_VALUE) FailWithLastError(quoted_, "read the attributes of");
+  FILE_BASIC_INFO facts{};
+  bool copied = GetFileInformationByHandleEx(old, FileBasicInfo, &facts, sizeof facts);
+  if (copied) {
+    FILE_BASIC_INFO kept{};
+    kept.CreationTime = facts.CreationTime;
+    kept.FileAttributes = (facts.FileAttributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+    copied = SetFileInformationByHandle(file.handle, FileBasicInfo, &kept, sizeof kept);
+  }
+  copied = copied && CopySecurity(old, file.handle);
+  const DWORD error = GetLastError();
+  CloseHandle(old);
+  if (!copied) FailWith(quoted_, "copy the attributes of", {error});
+
+  const std::vector<std::string> streams = AlternateStreams(folder_ + name_);
+  if (streams.empty()) return;
+  // A file marked for deletion opens no more, its streams neither: the mark
+  // is lifted while they are copied, and the stops held meanwhile.
+  const StopsHeld held;
+  bool streamsCopied = MarkForDeletion(file.handle, false);
+  for (std::size_t i = 0; streamsCopied && i < streams.size(); ++i) {
+    streamsCopied = CopyFileData(folder_ + name_ + streams[i], folder_ + file.name + streams[i]);
+  }
+  const DWORD streamError = GetLastError();
+  MarkForDeletion(file.handle, true);
+  if (!streamsCopied) FailWith(quoted_, "copy the alternate data streams of", {streamError});
+}
 
 bool ReplaceSite::Flush(TemporaryFile& file, SystemError& error) {
   if (FlushFileBuffers(file.handle)) return true;

@@ -15,6 +15,12 @@
 // name it):
 //     U+4E00-U+4E00 D2BB-D2BB
 //     U+0080-U+00A3 none
+// UTF-8 (65001) is checked by the same portable code on every build, so its
+// decode lines also say where that code and the system's own UTF-8 decoder
+// (MultiByteToWideChar on Windows, iconv elsewhere) disagree on whether
+// the bytes are UTF-8: comparing the builds then compares each with its
+// system.
+//     C0AF !byte C0 at offset 0 is not UTF-8 system:accepts
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +36,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <iconv.h>
 #endif
 
 namespace plimsett::encodings {
@@ -66,6 +75,24 @@ std::string Convert(CodePage& codePage, std::string_view input, std::string* res
   return "=" + Hex(out);
 }
 
+// Whether the system's own decoder takes `bytes` as UTF-8, whole.
+bool SystemTakesAsUtf8(std::string_view bytes) {
+#ifdef _WIN32
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                             static_cast<int>(bytes.size()), nullptr, 0) > 0;
+#else
+  static const iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char16_t wide[8];
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* out = reinterpret_cast<char*>(wide);
+  std::size_t outLeft = sizeof wide;
+  return iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+         inLeft == 0;
+#endif
+}
+
 void PrintDecodeTable(CodePage& codePage) {
   std::printf("decode\n");
   for (unsigned length = 1; length <= 2; ++length) {
@@ -75,8 +102,11 @@ void PrintDecodeTable(CodePage& codePage) {
       bytes += static_cast<char>(value & 0xFF);
       std::string text;
       std::string line = Hex(bytes) + " " + Convert<CodePageDecoder>(codePage, bytes, &text);
-      if (line.find('=') != std::string::npos)
-        line += " " + Convert<CodePageEncoder>(codePage, text);
+      const bool decoded = line.find('=') != std::string::npos;
+      if (decoded) line += " " + Convert<CodePageEncoder>(codePage, text);
+      if (codePage.number() == kUtf8CodePage && SystemTakesAsUtf8(bytes) != decoded) {
+        line += decoded ? " system:refuses" : " system:accepts";
+      }
       std::printf("%s\n", line.c_str());
     }
   }

@@ -4,10 +4,12 @@ Windows build under Wine, table by table (see code_page_table.cpp): the same
 code pages, and for each the same answer for every sequence of one and two
 bytes, for encoding each answer again, and for every character.
 
-    compare_code_page_tables.py NATIVE-code_page_table -- WINDOWS-COMMAND...
+    compare_code_page_tables.py NATIVE-code_page_table [SOURCE...] -- WINDOWS-COMMAND...
 
 WINDOWS-COMMAND runs the Windows build's code_page_table (through Wine).
-One process per build and code page.
+One process per build and code page. The native build is another build's,
+which this one cannot bring up to date: a SOURCE file (or a file in a
+SOURCE folder) newer than it makes the comparison stop and say so.
 """
 import difflib
 import itertools
@@ -38,15 +40,33 @@ def compare(page, native, windows):
     return False
 
 
+def newer_sources(program, sources):
+    """The source files changed since `program` was built."""
+    built = os.path.getmtime(program)
+    files = []
+    for source in sources:
+        if os.path.isdir(source):
+            files += [os.path.join(folder, name) for folder, _, names in os.walk(source)
+                      for name in names]
+        else:
+            files.append(source)
+    return [f for f in files if os.path.getmtime(f) > built]
+
+
 def main():
-    if len(sys.argv) < 4 or sys.argv[2] != "--":
+    if "--" not in sys.argv[2:]:
         sys.exit(__doc__)
+    separator = sys.argv.index("--", 2)
     native = [sys.argv[1]]
-    windows = sys.argv[3:]
+    sources = sys.argv[2:separator]
+    windows = sys.argv[separator + 1:]
+    build_it = ("Build it (cmake --preset native && cmake --build --preset native "
+                "--target code_page_table), or set PLIMSETT_NATIVE_BUILD_DIR to a native build.")
     if not os.access(native[0], os.X_OK):
-        sys.exit(f"the native build's code_page_table is missing: {native[0]}\n"
-                 "Build it first (cmake --preset native && cmake --build --preset native "
-                 "--target code_page_table), or set PLIMSETT_NATIVE_BUILD_DIR to a native build.")
+        sys.exit(f"the native build's code_page_table is missing: {native[0]}\n{build_it}")
+    stale = newer_sources(native[0], sources)
+    if stale:
+        sys.exit(f"the native build's code_page_table is older than {stale[0]}\n{build_it}")
 
     pages = table(native, "--supported")
     windows_pages = table(windows, "--supported")

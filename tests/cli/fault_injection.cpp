@@ -8,6 +8,7 @@
 //     linkat        EIO (an unnamed temporary file to a name)
 //     O_TMPFILE     EOPNOTSUPP, as on a file system without unnamed files
 //     fsync-throws  fsync throws an exception no caller expects
+//     iconv_open    EINVAL, as where the C library has no such converter
 //   BYTESETTEXT_TRACE=PATH             the calls that put the result on
 //                                      disk are noted there, a line each
 #include <cerrno>
@@ -19,6 +20,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +95,14 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
   if (Failing("linkat")) return Fail(EIO);
   return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromFolder, from,
                                                                           toFolder, to, flags);
+}
+
+iconv_t iconv_open(const char* to, const char* from) {
+  if (Failing("iconv_open")) {
+    errno = EINVAL;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return Next<iconv_t (*)(const char*, const char*)>("iconv_open")(to, from);
 }
 
 int openat(int folder, const char* path, int flags, ...) {

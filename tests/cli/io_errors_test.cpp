@@ -214,6 +214,19 @@ TEST(UnwritableOutput, UnexpectedExceptionIsReported) {
   }
 }
 
+// A code page that this system cannot convert (a C library without its
+// converter) is no usage error: the command line was right. Status 1, and
+// OUT as it was.
+TEST(UnwritableOutput, CodePageTheSystemCannotConvert) {
+  const TempDir dir;
+  dir.Write("out", "kept");
+  Launch launch = EncodeWithFaults(dir, "iconv_open");
+  launch.arguments.push_back("--code-page=936");
+  ExpectFailure(RunProgram(launch), "code page 936");
+  EXPECT_EQ(dir.Read("out"), "kept");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
+}
+
 // Links that lead round in a circle name no file: nothing is written, and
 // the links stay as they were.
 TEST(UnwritableOutput, LinksInACircle) {

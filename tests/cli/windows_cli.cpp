@@ -54,6 +54,9 @@ std::string CommandLine(const std::vector<std::string>& arguments) {
 
 void WindowsCliTest::SetUp() {
   dir_ = std::filesystem::temp_directory_path() / ("bytesettext-cli-" + std::to_string(_getpid()));
+  // A process of an earlier run may have had the same number.
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
   std::filesystem::create_directories(dir_);
 }
 

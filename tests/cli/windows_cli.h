@@ -3,6 +3,8 @@
 // The program's path is the first argument after gtest's own.
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,5 +60,71 @@ class WindowsCliTest : public testing::Test {
 
 // The command line that starts the program with `arguments`, each quoted.
 std::string CommandLine(const std::vector<std::string>& arguments);
+
+// The program started in the background with the given standard handles,
+// for tests that watch or stop it while it runs.
+class Child {
+ public:
+  Child(const std::vector<std::string>& arguments, DWORD flags, HANDLE in, HANDLE out, HANDLE err) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = WideOf(CommandLine(arguments));
+    started_ = CreateProcessW(WideOf(ProgramUnderTest()).c_str(), line.data(), nullptr, nullptr,
+                              TRUE, flags, nullptr, nullptr, &startup, &process_);
+  }
+  ~Child() {
+    if (!started_) return;
+    End();
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Ends a program that is still running, as a test that failed must.
+  void End() const {
+    if (!Running()) return;
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+  }
+
+  bool started() const { return started_; }
+  DWORD id() const { return process_.dwProcessId; }
+  bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  // The exit code, or STILL_ACTIVE when it has not ended within `ms`.
+  DWORD Wait(DWORD ms) const {
+    if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+};
+
+// A handle the child inherits.
+class Inherited {
+ public:
+  explicit Inherited(HANDLE handle) : handle_(handle) {
+    if (handle_ != INVALID_HANDLE_VALUE) SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, 1);
+  }
+  ~Inherited() { Close(); }
+  Inherited(const Inherited&) = delete;
+  Inherited& operator=(const Inherited&) = delete;
+  HANDLE get() const { return handle_; }
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
 
 }  // namespace plimsett::cli_test

@@ -19,72 +19,6 @@ namespace {
 
 class WindowsOutput : public WindowsCliTest {};
 
-// The program started in the background with the given standard handles,
-// for tests that watch or stop it while it runs.
-class Child {
- public:
-  Child(const std::vector<std::string>& arguments, DWORD flags, HANDLE in, HANDLE out, HANDLE err) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::wstring line = WideOf(CommandLine(arguments));
-    started_ = CreateProcessW(WideOf(ProgramUnderTest()).c_str(), line.data(), nullptr, nullptr,
-                              TRUE, flags, nullptr, nullptr, &startup, &process_);
-  }
-  ~Child() {
-    if (!started_) return;
-    End();
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // Ends a program that is still running, as a test that failed must.
-  void End() const {
-    if (!Running()) return;
-    TerminateProcess(process_.hProcess, 99);
-    WaitForSingleObject(process_.hProcess, INFINITE);
-  }
-
-  bool started() const { return started_; }
-  DWORD id() const { return process_.dwProcessId; }
-  bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-  // The exit code, or STILL_ACTIVE when it has not ended within `ms`.
-  DWORD Wait(DWORD ms) const {
-    if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
-  }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION process_{};
-};
-
-// A handle the child inherits.
-class Inherited {
- public:
-  explicit Inherited(HANDLE handle) : handle_(handle) {
-    if (handle_ != INVALID_HANDLE_VALUE) SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, 1);
-  }
-  ~Inherited() { Close(); }
-  Inherited(const Inherited&) = delete;
-  Inherited& operator=(const Inherited&) = delete;
-  HANDLE get() const { return handle_; }
-  void Close() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
   return CreateFileW(WideOf(path).c_str(), access,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
@@ -358,8 +292,11 @@ const ConsoleStop kConsoleStops[] = {
      false},
     // The program's own console window is closed once it takes messages.
     // Windows tells the program (CTRL_CLOSE_EVENT) before it ends it; Wine
-    // ends it at once, or now and then not at all.
-    {"ConsoleClosing", CREATE_NEW_CONSOLE,
+    // ends it at once, or now and then not at all, and calls no handler.
+    // So under Wine this shows only that a program ended outright leaves
+    // nothing (the deletion mark does that alone: a program without a
+    // console handler passes too), not that the handler works.
+    {"ConsoleClosedEndsItOutrightUnderWine", CREATE_NEW_CONSOLE,
      [](const Child& child) {
        const HWND console = ConsoleWindowOf(child);
        ASSERT_NE(console, nullptr);

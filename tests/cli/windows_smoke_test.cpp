@@ -45,6 +45,17 @@ TEST_F(WindowsSmoke, StandardStreamsCarryRawBytes) {
   EXPECT_EQ(Read("decoded"), kText);
 }
 
+// The help says what a replaced file keeps on Windows and which stops
+// leave nothing.
+TEST_F(WindowsSmoke, HelpSaysWhatReplacingKeeps) {
+  ASSERT_EQ(Run({"--help"}, {}, "help"), 0);
+  const std::string help = Read("help");
+  for (const char* said : {"Ctrl+Break", "ended outright", "alternate data streams",
+                           "creation time", "NUL", "exit status 141"}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  }
+}
+
 TEST_F(WindowsSmoke, ZeroByteLeavesTheOutputFileAlone) {
   Write("text", std::string("ab\0c", 4));
   Write("out", "kept");
