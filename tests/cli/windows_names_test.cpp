@@ -53,6 +53,15 @@ const NamedFiles kNamedFiles[] = {
     {"a folder named outside the code page", "폴더 ก", "입력.txt", "출력.txt"},
 };
 
+// Whether `text` holds a character that the ANSI code page has no form for.
+bool OutsideTheAnsiCodePage(const std::string& text) {
+  const std::wstring wide = WideOf(text);
+  BOOL defaulted = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      nullptr, 0, nullptr, &defaulted);
+  return defaulted != FALSE;
+}
+
 std::string In(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "\\" + name;
 }
@@ -60,6 +69,7 @@ std::string In(const std::string& folder, const std::string& name) {
 TEST_F(WindowsNames, FilesNamedOutsideTheAnsiCodePage) {
   for (const NamedFiles& files : kNamedFiles) {
     SCOPED_TRACE(files.what);
+    ASSERT_TRUE(OutsideTheAnsiCodePage(files.folder + files.input + files.output));
     std::filesystem::remove_all(PathOf(""));
     std::filesystem::create_directories(WideOf(PathOf(In(files.folder, ""))));
     ConvertEveryWay(In(files.folder, files.input), In(files.folder, files.output));
@@ -74,6 +84,7 @@ TEST_F(WindowsNames, FilesNamedOutsideTheAnsiCodePage) {
 // name in the message is the name as it is.
 TEST_F(WindowsNames, AMissingFileIsNamedAsItIs) {
   const std::string name = "없는 파일😀.txt";
+  ASSERT_TRUE(OutsideTheAnsiCodePage(name));
   EXPECT_EQ(Run({"encode", PathOf(name), "-o", PathOf("out")}, Streams{{}, {}, "err"}), 1);
   EXPECT_NE(Read("err").find("cannot open '" + PathOf(name) + "'"), std::string::npos)
       << Read("err");
