@@ -13,7 +13,60 @@ using encodings::IsSupportedCodePage;
 
 namespace {
 
-constexpr std::string_view kUsage =
+// What -o does, and what a stop or a closed pipe does to the output, on
+// each system.
+#ifdef _WIN32
+constexpr std::string_view kOutputRules = R"(Output:
+  OUT is replaced only once the whole conversion has succeeded: the result
+  is written to a temporary file beside OUT, flushed to disk and renamed
+  over OUT. OUT may be FILE itself. On any failure OUT keeps what it held
+  and the temporary file is removed; so do Ctrl+C, Ctrl+Break, the console
+  closing and even the program being ended outright (the file is marked
+  to be deleted with its last handle until it takes OUT's place).
+  A link at OUT is followed: the file it points to is replaced and the link
+  kept. The new file keeps the old one's attributes (hidden, system, not
+  indexed), creation time, access control list, alternate data streams
+  and, where the program may give files away (as an administrator), its
+  owner, as ReplaceFile would. A read-only OUT is refused. A file another
+  program holds open cannot be replaced; one that looks at it for a moment
+  is waited for.
+  A device (NUL, CON, COM1) or pipe at OUT is written as the result comes.
+  Output written through onto FILE itself (bytesettext encode F >> F) is
+  refused before anything is read: use -o to convert a file in place.
+  A pipe whose reader has gone ends the program at once and silently, with
+  exit status 141.
+)";
+#else
+constexpr std::string_view kOutputRules = R"(Output:
+  OUT is replaced only once the whole conversion has succeeded: the result
+  is written to a temporary file beside OUT, flushed to disk and renamed
+  over OUT. OUT may be FILE itself. On any failure OUT keeps what it held
+  and the temporary file is removed; so does every signal that would end
+  the program (Ctrl+C, Ctrl+\, kill, the terminal closing, ulimit -t,
+  SIGABRT, SIGSEGV, the real-time signals ...), which then ends it as the
+  signal would. SIGKILL cannot be caught: where the file system allows
+  (Linux's O_TMPFILE: ext4, XFS, Btrfs, tmpfs), the temporary file has no
+  name until the result is complete, so even SIGKILL or a power cut leaves
+  nothing; elsewhere (NFS, FAT, other systems) it is .OUT.XXXXXXXX from the
+  start, and SIGKILL leaves it behind. The file size limit (ulimit -f) is
+  a write error, as a full disk is.
+  A link at OUT is followed: the file it points to is replaced and the link
+  kept. The new file keeps the old one's permission bits and, where the
+  system allows (as root), its owner and group; it is a new file, so other
+  hard links, extended attributes and access control lists of the old one
+  are not carried over. A read-only OUT is refused.
+  A device or named pipe at OUT is written as the result comes. An OUT
+  that names one of the program's open descriptors (/dev/stdout,
+  /dev/fd/N, /proc/self/fd/N) is written through it, never replaced.
+  Output written through onto FILE itself (bytesettext encode F >> F) is
+  refused before anything is read: use -o to convert a file in place.
+  A pipe whose reader has gone (bytesettext encode F | head -c10) ends the
+  program at once and silently by SIGPIPE (status 141 in a shell), as it
+  ends cat.
+)";
+#endif
+
+constexpr std::string_view kUsageHead =
     R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
        bytesettext decode [FILE] [-o OUT] [--code-page N]
 
@@ -45,19 +98,9 @@ Options:
   -h, --help        show this help and exit
       --version     show the version and exit
 
-Output:
-  OUT is replaced only once the whole conversion has succeeded: the result
-  is written to a temporary file beside OUT, flushed to disk and renamed
-  over OUT. On any failure, and when the program is stopped by Ctrl+C,
-  the console closing or a signal other than SIGKILL, OUT keeps what it
-  held and the temporary file is removed. OUT may be FILE itself.
-  A link at OUT is followed: the file it points to is replaced and the link
-  kept. The new file keeps the old one's permissions and, where allowed,
-  its owner. A read-only OUT is refused.
-  A device or named pipe at OUT is written as the result comes.
-  Standard output that is FILE itself (bytesettext encode F >> F) is
-  refused before anything is read: use -o to convert a file in place.
+)";
 
+constexpr std::string_view kUsageTail = R"(
 A text never holds a zero byte, and neither does a byte-set text, so both
 commands stop at one with exit status 2 and name its offset (counted from
 0). With --code-page nothing is guessed either: a character that code
@@ -70,9 +113,16 @@ result up to shortly before the place named (the message says whether
 anything was written). Check the exit status there, or use -o to get all
 or nothing.
 
+On Windows FILE and OUT may be named in any characters and be of any
+length. Text for a console shows as it is whatever the console's code
+page: messages, this help, and the text decode writes (in the ANSI code
+page, or UTF-8 with --code-page). Redirected to a file or a pipe, the
+result is written as its bytes, untouched, and messages and this help as
+UTF-8.
+
 Exit status: 0 done; 1 a file or stream could not be read or written, or
 too little memory; 2 the input holds what cannot be converted (see above);
-64 the command line is wrong.
+64 the command line is wrong; 141 (SIGPIPE) a pipe's reader went away.
 )";
 
 constexpr std::string_view kVersion = "bytesettext (Plimsett) " PLIMSETT_VERSION "\n";
@@ -189,7 +239,11 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   return invocation;
 }
 
-std::string_view UsageText() { return kUsage; }
+std::string_view UsageText() {
+  static const std::string usage =
+      std::string(kUsageHead) + std::string(kOutputRules) + std::string(kUsageTail);
+  return usage;
+}
 std::string_view VersionText() { return kVersion; }
 
 }  // namespace plimsett::cli

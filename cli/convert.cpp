@@ -30,9 +30,7 @@ void ForEachChunk(Input& input, std::size_t chunkSize, Step step) {
   for (;;) {
     const std::size_t size = input.Fill(chunk.data(), chunk.size());
     if (size > 0) step(std::string_view(chunk.data(), size), offset);
-    // Fill comes back short only at the end; asking again would make a
-    // terminal wait for a second end-of-file.
-    if (size < chunk.size()) return;
+    if (input.ended()) return;
     offset += size;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace plimsett::cli {
 
@@ -24,8 +25,33 @@ class Failure : public std::runtime_error {
   ExitStatus status_;
 };
 
-// A failed system call on `what` (a file name, or "standard output"),
-// described by the errno it left.
-[[noreturn]] void FailWithErrno(const std::string& what, const char* doing);
+// What a failed system call left: errno on POSIX systems; on Windows the
+// code of GetLastError(), which the C runtime's errno would blur (a folder
+// opened as a file and a closed pipe both come out as other errors there).
+struct SystemError {
+  unsigned long code;
+};
+
+SystemError LastSystemError();
+
+// Errors the program finds itself, as the system would have reported them.
+enum class KnownError { kIsAFolder, kNameTooLong, kAllNamesTaken, kBadDescriptor, kInputOutput };
+SystemError ErrorOf(KnownError known);
+
+// The system's description of `error`.
+std::string DescribeError(SystemError error);
+
+// A failed system call on `what` (a quoted file name, or "standard
+// output"): "cannot DOING WHAT: description".
+[[noreturn]] void FailWith(const std::string& what, const char* doing, SystemError error);
+[[noreturn]] inline void FailWithLastError(const std::string& what, const char* doing) {
+  FailWith(what, doing, LastSystemError());
+}
+
+// A file name as messages show it: in single quotes, and where it holds a
+// control character (a line break would split the message) or a quote,
+// in the shell's quoting, as ls and coreutils' messages write it:
+// 'a'$'\n''b'. Bytes of 128 and more are left as they are.
+std::string QuoteName(std::string_view name);
 
 }  // namespace plimsett::cli

@@ -8,11 +8,13 @@
 namespace plimsett::cli {
 
 Input::Input(const std::string& path)
-    : fd_(kStandardInputFd), name_(path != "-" ? "'" + path + "'" : "standard input") {
-  if (path == "-") return;
-  fd_ = OpenForReading(path);
-  if (fd_ < 0) FailWithErrno(name_, "open");
-  ownsFd_ = true;
+    : fd_(kStandardInputFd), name_(path != "-" ? QuoteName(path) : "standard input") {
+  if (path != "-") {
+    fd_ = OpenForReading(path);
+    if (fd_ < 0) FailWithLastError(name_, "open");
+    ownsFd_ = true;
+  }
+  inPieces_ = ArrivesInPieces(fd_);
 }
 
 Input::~Input() { Close(); }
@@ -26,12 +28,16 @@ std::size_t Input::Fill(char* buffer, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
     const long got = ReadSome(fd_, buffer + filled, size - filled);
-    if (got == 0) break;
+    if (got == 0) {
+      ended_ = true;
+      break;
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
-      FailWithErrno(name_, "read");
+      FailWithLastError(name_, "read");
     }
     filled += static_cast<std::size_t>(got);
+    if (inPieces_) break;
   }
   return filled;
 }

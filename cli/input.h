@@ -14,11 +14,15 @@ class Input {
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
-  // Reads until `buffer` is full or the input ends, so that a chunk is
-  // always `size` bytes but the last, however the bytes arrive (a pipe
-  // hands them over in pieces of its own). Returns the bytes read: fewer
-  // than `size` only at the end. Throws Failure on a read error.
+  // Reads until `buffer` is full or the input ends. From a pipe or a
+  // terminal, which hand the bytes over in pieces as they come, it returns
+  // each piece as it comes, so that the result of what has come can be
+  // written before more comes. Returns the bytes read. Throws Failure on a
+  // read error.
   std::size_t Fill(char* buffer, std::size_t size);
+  // Whether a read has met the end of the input: asking again would make a
+  // terminal wait for a second end-of-file.
+  bool ended() const { return ended_; }
 
   // Closes the input file once it has been read whole, so that the file may
   // be replaced (Windows refuses to rename over a file that is open).
@@ -32,6 +36,8 @@ class Input {
  private:
   int fd_;
   bool ownsFd_ = false;  // a file opened here, not standard input
+  bool inPieces_ = false;
+  bool ended_ = false;
   std::string name_;
 };
 

@@ -1,17 +1,20 @@
 // bytesettext: the byte-set text conversions of Plimsett's window, for
 // whole files and for scripts.
-#include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "encodings/code_page.h"
 #include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/convert.h"
 #include "cli/failure.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "cli/platform.h"
+#include "cli/system_path.h"
 #include "core/result_size.h"
 
 namespace plimsett::cli {
@@ -20,8 +23,9 @@ using encodings::CodePageUnavailable;
 namespace {
 
 void WriteText(std::string_view text) {
-  Output output("-");
+  Output output("-", TextCodePage::kUtf8);
   output.Write(text.data(), text.size());
+  output.Commit();
 }
 
 void Run(const Invocation& invocation) {
@@ -47,15 +51,19 @@ void Run(const Invocation& invocation) {
   CodePage* const converter = codePage ? &*codePage : nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input);
-  // Standard output appended to the input file would be read back as more
-  // input and grow without end; written over it, it would lose the input.
-  // (-o OUT onto the input is safe: OUT is replaced only at the end.)
-  if (invocation.output == "-" && SameRegularFile(input.fd(), kStandardOutputFd)) {
-    throw Failure(kExitInputOutput, "standard output is the same file as " + input.name() +
+  // Encode writes ASCII, which reads the same in either; decode writes the
+  // bytes it decodes, which are text of the ANSI code page, or of UTF-8
+  // with --code-page.
+  const bool ansiText = invocation.action == Action::kDecode && converter == nullptr;
+  Output output(invocation.output, ansiText ? TextCodePage::kAnsi : TextCodePage::kUtf8);
+  // Output written through to the input file, appended, would be read back
+  // as more input and grow without end; written over it, it would lose the
+  // input. (-o OUT onto the input is safe: OUT is replaced only at the end.)
+  if (output.writesThrough() && SameRegularFile(input.fd(), output.fd())) {
+    throw Failure(kExitInputOutput, output.name() + " is the same file as " + input.name() +
                                         ": nothing was written (to convert a file in place, "
                                         "use -o)");
   }
-  Output output(invocation.output);
   if (invocation.action == Action::kEncode) {
     EncodeStream(input, output, invocation.chunkSize, converter);
   } else {
@@ -68,21 +76,52 @@ void Run(const Invocation& invocation) {
 }  // namespace
 }  // namespace plimsett::cli
 
-int main(int argc, char** argv) {
-  using namespace plimsett::cli;
+namespace plimsett::cli {
+namespace {
+
+int Main(const std::vector<std::string>& arguments) {
   PrepareProcess();
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
   try {
-    Run(ParseCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0)));
+    Run(ParseCommandLine(words));
     return kExitDone;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "bytesettext: %s\n", failure.what());
+    WriteMessage(std::string("bytesettext: ") + failure.what() + "\n");
     return failure.status();
   } catch (const plimsett::ResultTooLarge& tooLarge) {
-    std::fprintf(stderr, "bytesettext: out of memory: a result of %llu bytes cannot be held\n",
-                 static_cast<unsigned long long>(tooLarge.bytes()));
+    WriteMessage("bytesettext: out of memory: a result of " + std::to_string(tooLarge.bytes()) +
+                 " bytes cannot be held\n");
     return kExitInputOutput;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "bytesettext: out of memory\n");
+    WriteMessage("bytesettext: out of memory\n");
+    return kExitInputOutput;
+  } catch (const std::exception& unexpected) {
+    // Whatever else fails (std::random_device, for one) is reported too,
+    // and the stack unwound on the way here has removed the temporary file.
+    WriteMessage(std::string("bytesettext: ") + unexpected.what() + "\n");
+    return kExitInputOutput;
+  } catch (...) {
+    WriteMessage("bytesettext: unexpected failure\n");
     return kExitInputOutput;
   }
 }
+
+}  // namespace
+}  // namespace plimsett::cli
+
+// The arguments, without the program's name, as the program's bytes: on
+// Windows the command line as the system holds it, in UTF-16, turned into
+// WTF-8 (never squeezed through the ANSI code page, which has no form for
+// most names).
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(plimsett::cli::Narrow(argv[i]));
+  return plimsett::cli::Main(arguments);
+}
+#else
+int main(int argc, char** argv) {
+  return plimsett::cli::Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+#endif

@@ -5,23 +5,34 @@
 #include "cli/failure.h"
 #include "cli/platform.h"
 #include "cli/replaced_file.h"
+#include "cli/stops.h"
 
 namespace plimsett::cli {
 
-Output::Output(const std::string& path) : fd_(kStandardOutputFd) {
+Output::Output(const std::string& path, TextCodePage codePage) : fd_(kStandardOutputFd) {
   if (path == "-") {
     name_ = "standard output";
+    console_ = Console::ForStandardOutput(codePage);
     return;
   }
-  name_ = "'" + path + "'";
-  if (LookUpFile(path) == FileKind::kOther) {
-    fd_ = OpenForWriting(path);
-    if (fd_ < 0) FailWithErrno(name_, "open");
-    ownsFd_ = true;
-    return;
+  name_ = QuoteName(path);
+  const DirectOutput direct = OpenDirectOutput(path);
+  switch (direct.kind) {
+    case DirectOutput::kReplace:
+      replaced_ = std::make_unique<ReplacedFile>(path);
+      fd_ = replaced_->fd();
+      return;
+    case DirectOutput::kDescriptor:
+      fd_ = direct.fd;
+      return;
+    case DirectOutput::kOpened:
+      fd_ = direct.fd;
+      ownsFd_ = true;
+      return;
+    case DirectOutput::kFailed:
+      break;
   }
-  replaced_ = std::make_unique<ReplacedFile>(path);
-  fd_ = replaced_->fd();
+  FailWithLastError(name_, "open");
 }
 
 Output::~Output() {
@@ -29,12 +40,19 @@ Output::~Output() {
 }
 
 void Output::Write(const char* data, std::size_t size) {
+  if (console_ != nullptr) {
+    if (!console_->Write(data, size)) FailWithLastError(name_, "write");
+    wroteAny_ = wroteAny_ || size > 0;
+    return;
+  }
   while (size > 0) {
     const long put = WriteSome(fd_, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      if (put == 0) errno = EIO;
-      FailWithErrno(name_, "write");
+      const SystemError error = put == 0 ? ErrorOf(KnownError::kInputOutput) : LastSystemError();
+      // A reader that has gone wants no more and no message either.
+      if (writesThrough() && IsBrokenPipe(error)) EndByBrokenPipe();
+      FailWith(name_, "write", error);
     }
     wroteAny_ = true;
     data += put;
@@ -44,10 +62,11 @@ void Output::Write(const char* data, std::size_t size) {
 
 void Output::Commit() {
   if (replaced_ != nullptr) return replaced_->Commit();
+  if (console_ != nullptr && !console_->Finish()) FailWithLastError(name_, "write");
   if (!ownsFd_) return;
   ownsFd_ = false;
   // A device may report a failed write only at close.
-  if (CloseFile(fd_) != 0) FailWithErrno(name_, "write");
+  if (CloseFile(fd_) != 0) FailWithLastError(name_, "write");
 }
 
 }  // namespace plimsett::cli

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/console.h"
+
 namespace plimsett::cli {
 
 class ReplacedFile;
@@ -14,9 +16,13 @@ class Output {
   // "-" stands for standard output. A regular file, or a name under which
   // nothing exists yet, is replaced in one step in Commit (ReplacedFile):
   // until then, and whenever the conversion fails, the file keeps what it
-  // held. Anything else that exists there (a device, a pipe) is written
-  // directly. Throws Failure if it cannot be opened or created.
-  explicit Output(const std::string& path);
+  // held. A name of one of the process's open descriptors (/dev/stdout,
+  // /dev/fd/N) is written through that descriptor, and anything else that
+  // exists there (a device, a pipe) directly. Throws Failure if it cannot
+  // be opened or created. `codePage` is that of the text written, for
+  // standard output at a Windows console (see cli/console.h); anything
+  // else gets the bytes as they are.
+  Output(const std::string& path, TextCodePage codePage);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -33,12 +39,14 @@ class Output {
   bool wroteAny() const { return wroteAny_; }
   // For messages: the quoted file name, or "standard output".
   const std::string& name() const { return name_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_;
   bool ownsFd_ = false;
   bool wroteAny_ = false;
   std::unique_ptr<ReplacedFile> replaced_;
+  std::unique_ptr<Console> console_;  // standard output at a Windows console
   std::string name_;
 };
 

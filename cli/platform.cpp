@@ -1,9 +1,10 @@
 #include "cli/platform.h"
 
+#include <cerrno>
+#include <charconv>
 #include <climits>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "cli/stops.h"
 
 namespace plimsett::cli {
 
@@ -28,43 +31,127 @@ std::size_t Capped(std::size_t size) { return size < kMaxTransfer ? size : kMaxT
 
 #ifdef _WIN32
 
+namespace {
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// The C runtime's descriptor on `handle`, which it then owns.
+int DescriptorOf(HANDLE handle, int flags) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  }
+  return fd;
+}
+
+}  // namespace
+
+void* OpenPath(const std::string& path, unsigned long access, unsigned long share,
+               unsigned long disposition, unsigned long flags) {
+  return CreateFileW(SystemPath(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+unsigned long PathAttributes(const std::string& path) {
+  return GetFileAttributesW(SystemPath(path).c_str());
+}
+
 void PrepareProcess() {
+  static constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE,
+                                               STD_ERROR_HANDLE};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (_get_osfhandle(fd) >= 0) continue;
+    // Standard input for writing, the others for reading.
+    const HANDLE null =
+        CreateFileW(L"NUL", fd == 0 ? GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null == INVALID_HANDLE_VALUE) continue;
+    const int opened = DescriptorOf(null, fd == 0 ? _O_WRONLY : _O_RDONLY);
+    if (opened < 0) continue;
+    if (opened != fd) {
+      _dup2(opened, fd);
+      _close(opened);
+    }
+    SetStdHandle(kStandardHandles[fd], HandleOf(fd));
+  }
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  // The C runtime and the ANSI calls take file names in the ANSI code page;
-  // the C locale follows it too, for anything that converts them.
-  std::setlocale(LC_CTYPE, "");
+  SetStopPolicy();
 }
 
 int OpenForReading(const std::string& path) {
-  return _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
-int OpenForWriting(const std::string& path) {
-  return _open(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+  const HANDLE file = OpenPath(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Which is all Windows says of a folder.
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+      const DWORD attributes = PathAttributes(path);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastError(ErrorOf(KnownError::kIsAFolder).code);
+      }
+    }
+    return -1;
+  }
+  return DescriptorOf(file, _O_RDONLY);
 }
 
 long ReadSome(int fd, char* buffer, std::size_t size) {
-  return _read(fd, buffer, static_cast<unsigned>(Capped(size)));
+  DWORD got = 0;
+  if (ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(Capped(size)), &got, nullptr)) {
+    return static_cast<long>(got);
+  }
+  // The writer of a pipe has gone: the end of the input.
+  if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  return -1;
 }
 
 long WriteSome(int fd, const char* data, std::size_t size) {
-  return _write(fd, data, static_cast<unsigned>(Capped(size)));
+  DWORD put = 0;
+  if (!WriteFile(HandleOf(fd), data, static_cast<DWORD>(Capped(size)), &put, nullptr)) return -1;
+  return static_cast<long>(put);
 }
 
 int CloseFile(int fd) { return _close(fd); }
 
-FileKind LookUpFile(const std::string& path) {
-  struct _stat64 facts {};
-  if (_stat64(path.c_str(), &facts) != 0) return FileKind::kMissing;
-  return (facts.st_mode & _S_IFMT) == _S_IFREG ? FileKind::kRegular : FileKind::kOther;
+bool ArrivesInPieces(int fd) {
+  const DWORD type = GetFileType(HandleOf(fd));
+  return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
+bool IsBrokenPipe(SystemError error) {
+  return error.code == ERROR_NO_DATA || error.code == ERROR_BROKEN_PIPE;
+}
+
+// Devices (NUL, NUL:, CON, COM1) and pipes are what opens but is no file on
+// a disk. Opening a pipe takes one of its instances, so the handle opened
+// here is the one written.
+DirectOutput OpenDirectOutput(const std::string& path) {
+  const HANDLE file =
+      OpenPath(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A device name (CON without a console, COM9 without a port) is never
+    // a file to make: the system completes it to \\.\NAME.
+    const DWORD error = GetLastError();
+    wchar_t full[16];
+    const DWORD length = GetFullPathNameW(SystemPath(path).c_str(), 16, full, nullptr);
+    const bool device =
+        length > 0 && length < 16 && std::wstring_view(full).starts_with(L"\\\\.\\");
+    SetLastError(error);
+    return {device ? DirectOutput::kFailed : DirectOutput::kReplace};
+  }
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return {DirectOutput::kReplace};
+  }
+  const int fd = DescriptorOf(file, _O_WRONLY);
+  return {fd < 0 ? DirectOutput::kFailed : DirectOutput::kOpened, fd};
 }
 
 bool SameRegularFile(int fd, int otherFd) {
   BY_HANDLE_FILE_INFORMATION facts[2];
   const int fds[2] = {fd, otherFd};
   for (int i = 0; i < 2; ++i) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fds[i]));
+    const HANDLE handle = HandleOf(fds[i]);
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(handle, &facts[i]) ||
         (facts[i].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -79,15 +166,20 @@ bool SameRegularFile(int fd, int otherFd) {
 #else
 
 void PrepareProcess() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // As gnulib's stdopen: standard input for writing, the others for
+    // reading. The lowest free descriptor is `fd` itself.
+    const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  SetStopPolicy();
 }
 
 int OpenForReading(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
-
-int OpenForWriting(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-}
 
 long ReadSome(int fd, char* buffer, std::size_t size) { return read(fd, buffer, Capped(size)); }
 
@@ -95,10 +187,65 @@ long WriteSome(int fd, const char* data, std::size_t size) { return write(fd, da
 
 int CloseFile(int fd) { return close(fd); }
 
-FileKind LookUpFile(const std::string& path) {
+bool ArrivesInPieces(int fd) {
   struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) return FileKind::kMissing;
-  return S_ISREG(facts.st_mode) ? FileKind::kRegular : FileKind::kOther;
+  return fstat(fd, &facts) == 0 &&
+         (S_ISFIFO(facts.st_mode) || S_ISCHR(facts.st_mode) || S_ISSOCK(facts.st_mode));
+}
+
+bool IsBrokenPipe(SystemError error) { return error.code == EPIPE; }
+
+namespace {
+
+// The descriptor that `path` names through the system's folders of open
+// descriptors (/proc/PID/fd, which /dev/fd, /dev/stdout and the like lead
+// to), following links a step at a time: this process's own number N, -2
+// for another process's, or -1 for a path that is no such thing.
+int DescriptorNamedBy(std::string path) {
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/";
+  for (int hops = 0; hops < 40; ++hops) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (char* real = realpath(folder.c_str(), nullptr); real != nullptr) {
+      const std::string resolved = real;
+      std::free(real);
+      // /proc/PID/fd, or /proc/PID/task/TID/fd for /proc/thread-self/fd.
+      if (resolved.starts_with("/proc/") && resolved.ends_with("/fd") && !name.empty()) {
+        int number = -1;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+        if (error == std::errc() && end == name.data() + name.size()) {
+          return resolved.starts_with(self) ? number : -2;
+        }
+      }
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof target) return -1;
+    std::string next(target, static_cast<std::size_t>(length));
+    if (!next.starts_with('/') && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
+    path = std::move(next);
+  }
+  return -1;
+}
+
+}  // namespace
+
+DirectOutput OpenDirectOutput(const std::string& path) {
+  const int descriptor = DescriptorNamedBy(path);
+  if (descriptor >= 0) {
+    if (fcntl(descriptor, F_GETFD) < 0) return {DirectOutput::kFailed};
+    return {DirectOutput::kDescriptor, descriptor};
+  }
+  struct stat facts {};
+  if (descriptor == -1 && (stat(path.c_str(), &facts) != 0 || S_ISREG(facts.st_mode))) {
+    return {DirectOutput::kReplace};
+  }
+  // Another process's descriptor is opened anew, as `>` would.
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  return {fd < 0 ? DirectOutput::kFailed : DirectOutput::kOpened, fd};
 }
 
 bool SameRegularFile(int fd, int otherFd) {

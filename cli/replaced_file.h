@@ -1,12 +1,15 @@
 // A regular file given with -o, replaced in one step. The result goes to a
-// temporary file in the same folder, which is flushed to disk and renamed
-// over the file only once the result is complete. Until then, whenever the
-// conversion fails and whenever the process is stopped from outside (a
-// signal; on Windows Ctrl+C, Ctrl+Break or the console closing), the file
-// keeps what it held and the temporary file is removed.
+// temporary file in the same folder, which is flushed to disk and put in
+// the file's place only once the result is complete. Until then, whenever
+// the conversion fails and whenever the process is stopped from outside
+// (see stops.h), the file keeps what it held and the temporary file is
+// removed.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "cli/replace_site.h"
 
 namespace plimsett::cli {
 
@@ -14,9 +17,9 @@ class ReplacedFile {
  public:
   // `path` names a regular file or nothing yet. A symbolic link there is
   // followed: the file it points to is replaced and the link kept. The new
-  // file gets the old one's permissions and, where the system lets this
-  // process give it away, its owner. Throws Failure if the file is
-  // read-only or the temporary file cannot be made; nothing is left then.
+  // file keeps what the system lets it keep of the old one (replace_site.h).
+  // Throws Failure if the file is read-only or the temporary file cannot be
+  // made; nothing is left then.
   explicit ReplacedFile(const std::string& path);
   // Without a successful Commit, removes the temporary file.
   ~ReplacedFile();
@@ -24,7 +27,7 @@ class ReplacedFile {
   ReplacedFile& operator=(const ReplacedFile&) = delete;
 
   // Where the result is written.
-  int fd() const { return fd_; }
+  int fd() const { return temporary_.fd; }
 
   // Flushes the result to disk and puts it in the file's place. Throws
   // Failure; the file keeps what it held unless the message says otherwise.
@@ -33,14 +36,9 @@ class ReplacedFile {
  private:
   void Discard() noexcept;
 
-  std::string quoted_;     // the path as given, for messages
-  std::string folder_;     // of the file the result replaces, links followed
-  std::string name_;       // of that file in its folder
-  std::string temporary_;  // the temporary file's name in the same folder
-  int fd_ = -1;
-  int folderFd_ = -1;  // the folder, open, where the system has such a thing
-  bool created_ = false;
-  bool committed_ = false;
+  std::string quoted_;  // the path as given, for messages
+  ReplaceSite site_;
+  TemporaryFile temporary_;
 };
 
 }  // namespace plimsett::cli

@@ -1,13 +1,13 @@
 #include "cli/temporary_name.h"
 
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace plimsett::cli {
 
-std::string TemporaryName(std::string_view name, std::uint32_t random,
-                          const std::function<bool(std::string_view)>& fits,
-                          std::size_t (*characterLength)(std::string_view rest)) {
+std::string TemporaryName(std::string_view name, std::uint32_t random, const NameFits& fits,
+                          CharacterLength characterLength) {
   char digits[9];
   std::snprintf(digits, sizeof digits, "%08lx", static_cast<unsigned long>(random));
   const std::string_view randomPart(digits, 8);
@@ -31,6 +31,27 @@ std::string TemporaryName(std::string_view name, std::uint32_t random,
     if (fits(candidate)) return candidate;
   }
   return {};
+}
+
+Naming TryTemporaryNames(std::string_view name, const NameFits& fits,
+                         CharacterLength characterLength,
+                         const std::function<Attempt(const std::string&)>& attempt) {
+  std::mt19937 random(std::random_device{}());
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string candidate =
+        TemporaryName(name, static_cast<std::uint32_t>(random()), fits, characterLength);
+    if (candidate.empty()) return Naming::kNoneFits;
+    switch (attempt(candidate)) {
+      case Attempt::kTaken:
+        return Naming::kTaken;
+      case Attempt::kFailed:
+        return Naming::kFailed;
+      case Attempt::kNameInUse:
+      case Attempt::kTooLong:
+        break;
+    }
+  }
+  return Naming::kAllInUse;
 }
 
 }  // namespace plimsett::cli

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Packs the release: the zip a Windows user downloads, and SHA256SUMS.
 
+SHA256SUMS, published beside the zip, lists the zip alone: a user checks
+what they downloaded as it came. The zip holds a SHA256SUMS of its own, the
+last entry, which lists each file beside it, for a check of the unpacked
+files. Both are in the format sha256sum -c reads.
+
 Usage: package.py BUILD VERSION EPOCH OUT
   BUILD    the x86 build folder (its app/plimsett.exe and cli/bytesettext.exe);
            the web page comes from the web build beside it (web/plimsett.html)
@@ -80,22 +85,27 @@ def sha256(content):
     return hashlib.sha256(content).hexdigest()
 
 
+def checksums(files):
+    """A SHA256SUMS file of (name, content) pairs: hash, two blanks, name,
+    LF line ends (which sha256sum -c, Notepad and PowerShell all read)."""
+    return "".join(f"{sha256(content)}  {name}\n" for name, content in files).encode("ascii")
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     build, version, epoch, out = sys.argv[1:]
     files = entries(build, version)
+    files.append(("SHA256SUMS", checksums(files)))
     os.makedirs(out, exist_ok=True)
     zip_name = f"plimsett-{version}-windows-x86.zip"
     zip_path = os.path.join(out, zip_name)
     write_zip(zip_path + ".new", files, int(epoch))
     os.replace(zip_path + ".new", zip_path)
     with open(zip_path, "rb") as f:
-        sums = [(sha256(f.read()), zip_name)]
-    sums += [(sha256(content), name) for name, content in files]
-    # The format sha256sum -c reads: hash, two blanks, name.
-    with open(os.path.join(out, "SHA256SUMS"), "w", encoding="ascii", newline="\n") as f:
-        f.writelines(f"{digest}  {name}\n" for digest, name in sums)
+        published = checksums([(zip_name, f.read())])
+    with open(os.path.join(out, "SHA256SUMS"), "wb") as f:
+        f.write(published)
     print(zip_path)
 
 

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,10 +92,16 @@ pid_t Spawn(const Launch& launch, const std::string& memoryReport, int stdinFd, 
   if (launch.stdoutTo == StandardOutput::kFile || launch.stdoutTo == StandardOutput::kAppendFile) {
     const int append = launch.stdoutTo == StandardOutput::kAppendFile ? O_APPEND : 0;
     posix_spawn_file_actions_addopen(&actions, 1, launch.stdoutPath.c_str(), O_WRONLY | append, 0);
+  } else if (launch.stdoutTo == StandardOutput::kClosed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
   } else {
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
   }
-  posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+  if (launch.stderrClosed) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+  }
   if (!launch.workingDirectory.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
   }
@@ -136,7 +143,9 @@ pid_t Spawn(const Launch& launch, const std::string& memoryReport, int stdinFd, 
     const ChildLimit fileSize(RLIMIT_FSIZE, launch.fileSizeLimit);
     const ChildLimit coreSize(RLIMIT_CORE, 0);
     const SignalsIgnored ignored(launch.ignoredSignals);
+    const mode_t savedUmask = launch.umask >= 0 ? ::umask(static_cast<mode_t>(launch.umask)) : 0;
     error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    if (launch.umask >= 0) ::umask(savedUmask);
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);

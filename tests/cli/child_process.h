@@ -21,6 +21,7 @@ enum class StandardOutput {
   kClosedPipe,  // a pipe whose reading end is already closed
   kFile,        // the file `stdoutPath` (a device such as /dev/full), as 1<>
   kAppendFile,  // the file `stdoutPath`, as >>
+  kClosed,      // none: closed, as >&-
 };
 
 struct Launch {
@@ -37,6 +38,8 @@ struct Launch {
   std::vector<std::string> environment;  // "NAME=value" added to the child's
   std::vector<int> ignoredSignals;       // ignored from the start, as under nohup
   std::function<void(int pid)> started;  // told the child's process id
+  bool stderrClosed = false;             // as 2>&-: Result::err stays empty
+  int umask = -1;                        // the child's, if >= 0
 };
 
 struct Result {

@@ -18,6 +18,12 @@
 // name it):
 //     U+4E00-U+4E00 D2BB-D2BB
 //     U+0080-U+00A3 none
+// UTF-8 (65001) is checked by the same portable code on every build, so its
+// decode lines also say where that code and the system's own UTF-8 decoder
+// (MultiByteToWideChar on Windows, iconv elsewhere) disagree on whether
+// the bytes are UTF-8: comparing the builds then compares each with its
+// system.
+//     C0AF !byte C0 at offset 0 is not UTF-8 system:accepts
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#elif !defined(__wasi__)
+#include <iconv.h>
 #endif
 
 namespace plimsett::encodings {
@@ -87,9 +96,33 @@ std::string ConvertWhole(SystemCodePage& system, std::string_view input, bool de
   return "=" + Hex(out);
 }
 
+// Whether the system's own decoder takes `bytes` as UTF-8, whole; nullopt
+// for a build whose system has no decoder of its own (WebAssembly).
+std::optional<bool> SystemTakesAsUtf8(std::string_view bytes) {
+#if defined(_WIN32)
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                             static_cast<int>(bytes.size()), nullptr, 0) > 0;
+#elif defined(__wasi__)
+  (void)bytes;
+  return std::nullopt;
+#else
+  static const iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char16_t wide[8];
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* out = reinterpret_cast<char*>(wide);
+  std::size_t outLeft = sizeof wide;
+  return iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+         inLeft == 0;
+#endif
+}
+
 // `convert(bytes, decode, &result)` gives "=" and the result, or "!" and why not.
+// With `askSystemAboutUtf8` (code page 65001, whose check is the program's
+// own), a line also says where the system's own decoder disagrees.
 template <typename Converter>
-void PrintDecodeTable(Converter convert) {
+void PrintDecodeTable(Converter convert, bool askSystemAboutUtf8) {
   std::printf("decode\n");
   for (unsigned length = 1; length <= 2; ++length) {
     for (unsigned value = 0; value < (1u << (8 * length)); ++value) {
@@ -98,7 +131,12 @@ void PrintDecodeTable(Converter convert) {
       bytes += static_cast<char>(value & 0xFF);
       std::string text;
       std::string line = Hex(bytes) + " " + convert(bytes, true, &text);
-      if (line.find('=') != std::string::npos) line += " " + convert(text, false, nullptr);
+      const bool decoded = line.find('=') != std::string::npos;
+      if (decoded) line += " " + convert(text, false, nullptr);
+      if (askSystemAboutUtf8) {
+        const std::optional<bool> takes = SystemTakesAsUtf8(bytes);
+        if (takes && *takes != decoded) line += decoded ? " system:refuses" : " system:accepts";
+      }
       std::printf("%s\n", line.c_str());
     }
   }
@@ -182,12 +220,12 @@ int Run(int argc, char** argv) {
       SystemCodePage system(codePage.number());
       PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
         return ConvertWhole(system, bytes, decode, result);
-      });
+      }, false);
     } else {
       PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
         return decode ? Convert<CodePageDecoder>(codePage, bytes, result)
                       : Convert<CodePageEncoder>(codePage, bytes, result);
-      });
+      }, codePage.number() == kUtf8CodePage);
     }
     PrintEncodeTable(codePage, !systemAlone);
   } catch (const CodePageUnavailable& failure) {

@@ -9,6 +9,7 @@ has a folder of its own as its working directory, and files are named
 relative to it, so that a Windows build under Wine finds them too.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -167,14 +168,26 @@ class CodePageTest(unittest.TestCase):
                 self.assertEqual(folder.read("out"), b"what was there before")
                 self.assertEqual(folder.names(), ["in", "out"])
 
+    def result_before_refusal(self, command, page, data, parts):
+        """The result of what comes before the place a refusal names."""
+        offset = int(re.search(r"at offset (\d+)", parts[0]).group(1))
+        if command == "encode":
+            return self.convert(["encode", f"--code-page={page}"], data[:offset])
+        # Among the decoded bytes: those before it, written out from the page.
+        decoded = self.convert(["decode"], data)[:offset]
+        numbers = ",".join(map(str, decoded)).encode()
+        return self.convert(["decode", f"--code-page={page}"], numbers)
+
     # Wherever the chunks end, a refusal names the same thing and place, and
-    # says truly whether anything reached standard output before it.
+    # says truly whether anything reached standard output before it; what
+    # did is the result of a part of what comes before that place.
     def test_refusals_alike_at_every_chunk_size(self):
         def what_and_where(stderr):
             return stderr.split(b"; ")[0]
 
-        for command, page, data, _ in REFUSALS:
+        for command, page, data, parts in REFUSALS:
             whole = run([command, f"--code-page={page}"], data)
+            before = self.result_before_refusal(command, page, data, parts)
             for size in range(1, len(data) + 1):
                 with self.subTest(command=command, page=page, data=data, chunk_size=size):
                     done = run([command, f"--code-page={page}", f"--chunk-size={size}"], data)
@@ -183,6 +196,8 @@ class CodePageTest(unittest.TestCase):
                     said = (b"is incomplete" if done.stdout
                             else b"nothing was written to standard output")
                     self.assertIn(said, done.stderr)
+                    self.assertEqual(done.stdout, before[:len(done.stdout)],
+                                     f"not the start of {before!r}")
 
     def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
         for value, named in [("54936", "54936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),

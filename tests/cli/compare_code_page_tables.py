@@ -4,12 +4,15 @@ another build, table by table (see code_page_table.cpp): the same code
 pages, and for each the same answer for every sequence of one and two
 bytes, for encoding each answer again, and for every character.
 
-    compare_code_page_tables.py [--system] NATIVE-code_page_table -- OTHER-COMMAND...
+    compare_code_page_tables.py [--system] NATIVE-code_page_table [SOURCE...] -- OTHER-COMMAND...
 
 OTHER-COMMAND runs the other build's code_page_table: a Windows build's
 through Wine, the web build's through Node. With --system both tables come
 from the system's converter alone (code_page_table --system N), for a build
-without exceptions. One process per build and code page.
+without exceptions. One process per build and code page. The native build
+is another build's, which this one cannot bring up to date: a SOURCE file
+(or a file in a SOURCE folder) newer than it makes the comparison stop and
+say so.
 """
 import difflib
 import itertools
@@ -40,17 +43,35 @@ def compare(page, native, other):
     return False
 
 
+def newer_sources(program, sources):
+    """The source files changed since `program` was built."""
+    built = os.path.getmtime(program)
+    files = []
+    for source in sources:
+        if os.path.isdir(source):
+            files += [os.path.join(folder, name) for folder, _, names in os.walk(source)
+                      for name in names]
+        else:
+            files.append(source)
+    return [f for f in files if os.path.getmtime(f) > built]
+
+
 def main():
     arguments = sys.argv[1:]
     mode = [arguments.pop(0)] if arguments[:1] == ["--system"] else []
-    if len(arguments) < 3 or arguments[1] != "--":
+    if "--" not in arguments[1:]:
         sys.exit(__doc__)
+    separator = arguments.index("--", 1)
     native = [arguments[0]]
-    other = arguments[2:]
+    sources = arguments[1:separator]
+    other = arguments[separator + 1:]
+    build_it = ("Build it (cmake --preset native && cmake --build --preset native "
+                "--target code_page_table), or set PLIMSETT_NATIVE_BUILD_DIR to a native build.")
     if not os.access(native[0], os.X_OK):
-        sys.exit(f"the native build's code_page_table is missing: {native[0]}\n"
-                 "Build it first (cmake --preset native && cmake --build --preset native "
-                 "--target code_page_table), or set PLIMSETT_NATIVE_BUILD_DIR to a native build.")
+        sys.exit(f"the native build's code_page_table is missing: {native[0]}\n{build_it}")
+    stale = newer_sources(native[0], sources)
+    if stale:
+        sys.exit(f"the native build's code_page_table is older than {stale[0]}\n{build_it}")
 
     pages = table(native, "--supported")
     other_pages = table(other, "--supported")

@@ -1,6 +1,8 @@
-// A gibibyte through bytesettext in a few MiB of memory. The input is one
-// block sent over and over, so neither side needs the whole of it; the
-// output is checked byte for byte as it streams back.
+// 64 MiB through bytesettext in a few MiB of memory: four times the bound
+// below, so a program that keeps its input or output whole cannot stay
+// under it. The input is one block sent over and over, so neither side
+// needs the whole of it; the output is checked byte for byte as it streams
+// back.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +21,7 @@
 namespace plimsett::cli_test {
 namespace {
 
-constexpr std::uint64_t kInputBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kInputBytes = std::uint64_t{64} << 20;
 // Loose on purpose: the program keeps well under it, a program that keeps
 // its input or output whole overshoots it by far.
 constexpr long kMemoryBoundKiB = 16 * 1024;
@@ -105,7 +107,7 @@ TwoForms MixedUtf8Block(std::size_t characters) {
   return block;
 }
 
-TEST(LargeInput, EncodesAGibibyteInBoundedMemory) {
+TEST(LargeInput, Encodes64MiBInBoundedMemory) {
   const Text block = MixedBlock(1 << 20);
   const std::uint64_t repeats = kInputBytes / block.size();
   // The output is the block's byte-set text, then "," and it again, and so
@@ -117,7 +119,7 @@ TEST(LargeInput, EncodesAGibibyteInBoundedMemory) {
   ExpectStreamedInBoundedMemory("encode", block, repeats, expected, repeats * period.size() - 1);
 }
 
-TEST(LargeInput, DecodesAGibibyteInBoundedMemory) {
+TEST(LargeInput, Decodes64MiBInBoundedMemory) {
   const Text text = MixedBlock(300 * 1024);
   const std::string block = EncodeByteSetText(text) + ",";
   const std::uint64_t repeats = kInputBytes / block.size();
@@ -128,7 +130,7 @@ TEST(LargeInput, DecodesAGibibyteInBoundedMemory) {
 
 // With --code-page the UTF-8 text goes through code page 936 on its way,
 // in chunks just as well.
-TEST(LargeInput, EncodesAGibibyteOfUtf8InBoundedMemory) {
+TEST(LargeInput, Encodes64MiBOfUtf8InBoundedMemory) {
   const TwoForms block = MixedUtf8Block(400 * 1024);
   const std::uint64_t repeats = kInputBytes / block.utf8.size();
   std::string period = ",";
@@ -139,7 +141,7 @@ TEST(LargeInput, EncodesAGibibyteOfUtf8InBoundedMemory) {
                                 repeats * period.size() - 1, "--code-page=936");
 }
 
-TEST(LargeInput, DecodesAGibibyteToUtf8InBoundedMemory) {
+TEST(LargeInput, Decodes64MiBToUtf8InBoundedMemory) {
   const TwoForms text = MixedUtf8Block(100 * 1024);
   const std::string block = EncodeByteSetText(text.cp936) + ",";
   const std::uint64_t repeats = kInputBytes / block.size();

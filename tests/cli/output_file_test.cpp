@@ -47,6 +47,27 @@ TEST(OutputFile, KeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(facts.st_mode & 07777, 0604u);
 }
 
+// A new file gets what any new file gets: 0666 less the umask, whichever
+// kind of temporary file it was made as.
+TEST(OutputFile, NewFileHasTheModeTheUmaskLeaves) {
+  for (const char* calls : {"", "O_TMPFILE"}) {
+    for (const int umask : {022, 077, 002, 0}) {
+      SCOPED_TRACE(std::string(*calls != 0 ? "named" : "unnamed") + ", umask 0" +
+                   std::to_string(umask / 8) + std::to_string(umask % 8));
+      const TempDir dir;
+      Launch launch;
+      launch.arguments = {"encode", "-o", dir.PathOf("out")};
+      launch.input = "abc";
+      launch.umask = umask;
+      launch.environment = {std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
+                            std::string("BYTESETTEXT_FAIL=") + calls};
+      const Result result = RunProgram(launch);
+      ASSERT_EQ(result.exitStatus, 0) << result.err;
+      EXPECT_EQ(StatOf(dir.PathOf("out")).st_mode & 07777, 0666u & ~static_cast<unsigned>(umask));
+    }
+  }
+}
+
 // Root replacing another user's file leaves it that user's.
 TEST(OutputFile, KeepsTheOwnerOfTheFileItReplaces) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
@@ -153,21 +174,28 @@ TEST(OutputFile, LongestNamesAndPaths) {
 
 // The result reaches the disk before it takes the file's place, and the
 // new name reaches the disk after.
+// An unnamed temporary file gets its name only after that, just before
+// the rename.
 TEST(OutputFile, IsFlushedToDiskAroundTheRename) {
-  for (const bool exists : {false, true}) {
-    SCOPED_TRACE(exists ? "replaced" : "new");
-    const TempDir dir;
-    if (exists) dir.Write("out", "old");
-    Launch launch;
-    launch.arguments = {"encode", "-o", dir.PathOf("out")};
-    launch.input = "abc";
-    const TempDir traceDir;
-    launch.environment = {std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
-                          "BYTESETTEXT_TRACE=" + traceDir.PathOf("trace")};
-    const Result result = RunProgram(launch);
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(dir.Read("out"), "97,98,99");
-    EXPECT_EQ(traceDir.Read("trace"), "fsync file\nrename\nfsync folder\n");
+  for (const bool unnamed : {true, false}) {
+    for (const bool exists : {false, true}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (exists ? ", replaced" : ", new"));
+      const TempDir dir;
+      if (exists) dir.Write("out", "old");
+      Launch launch;
+      launch.arguments = {"encode", "-o", dir.PathOf("out")};
+      launch.input = "abc";
+      const TempDir traceDir;
+      launch.environment = {std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
+                            "BYTESETTEXT_TRACE=" + traceDir.PathOf("trace"),
+                            unnamed ? "BYTESETTEXT_FAIL=" : "BYTESETTEXT_FAIL=O_TMPFILE"};
+      const Result result = RunProgram(launch);
+      ASSERT_EQ(result.exitStatus, 0) << result.err;
+      EXPECT_EQ(dir.Read("out"), "97,98,99");
+      EXPECT_EQ(traceDir.Read("trace"), unnamed ? "fsync file\nlink\nrename\nfsync folder\n"
+                                                : "fsync file\nrename\nfsync folder\n");
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"out"});
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The input file as the output. With -o it is converted in place; as
-// standard output (>> FILE, 1<> FILE) the program would read back what it
-// writes, so it refuses up front, as cat does.
+// standard output (>> FILE, 1<> FILE, also when named as -o /dev/stdout)
+// the program would read back what it writes, so it refuses up front, as
+// cat does.
 #include <string>
 #include <vector>
 
@@ -23,12 +24,15 @@ struct SameFileCase {
   const char* what;
   StandardOutput stdoutTo;
   bool fromStandardInput;
+  const char* output;  // named with -o, if not null: written through
 };
 
 const std::vector<SameFileCase> kSameFileCases = {
-    {"FILE >> FILE", StandardOutput::kAppendFile, false},
-    {"FILE 1<> FILE", StandardOutput::kFile, false},
-    {"< FILE >> FILE", StandardOutput::kAppendFile, true},
+    {"FILE >> FILE", StandardOutput::kAppendFile, false, nullptr},
+    {"FILE 1<> FILE", StandardOutput::kFile, false, nullptr},
+    {"< FILE >> FILE", StandardOutput::kAppendFile, true, nullptr},
+    {"FILE -o /dev/stdout >> FILE", StandardOutput::kAppendFile, false, "/dev/stdout"},
+    {"< FILE -o /dev/fd/1 1<> FILE", StandardOutput::kFile, true, "/dev/fd/1"},
 };
 
 TEST(SameFile, StandardOutputOntoTheInputIsRefused) {
@@ -45,6 +49,7 @@ TEST(SameFile, StandardOutputOntoTheInputIsRefused) {
       } else {
         launch.arguments.push_back(file);
       }
+      if (c.output != nullptr) launch.arguments.insert(launch.arguments.end(), {"-o", c.output});
       launch.stdoutTo = c.stdoutTo;
       launch.stdoutPath = file;
       // A program that does read its own output stops here, not at a full disk.

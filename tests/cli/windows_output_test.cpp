@@ -19,75 +19,10 @@ namespace {
 
 class WindowsOutput : public WindowsCliTest {};
 
-// The program started in the background with the given standard handles,
-// for tests that watch or stop it while it runs.
-class Child {
- public:
-  Child(const std::vector<std::string>& arguments, DWORD flags, HANDLE in, HANDLE out, HANDLE err) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::string line = CommandLine(arguments);
-    started_ = CreateProcessA(ProgramUnderTest().c_str(), line.data(), nullptr, nullptr, TRUE,
-                              flags, nullptr, nullptr, &startup, &process_);
-  }
-  ~Child() {
-    if (!started_) return;
-    End();
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // Ends a program that is still running, as a test that failed must.
-  void End() const {
-    if (!Running()) return;
-    TerminateProcess(process_.hProcess, 99);
-    WaitForSingleObject(process_.hProcess, INFINITE);
-  }
-
-  bool started() const { return started_; }
-  DWORD id() const { return process_.dwProcessId; }
-  bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-  // The exit code, or STILL_ACTIVE when it has not ended within `ms`.
-  DWORD Wait(DWORD ms) const {
-    if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
-  }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION process_{};
-};
-
-// A handle the child inherits.
-class Inherited {
- public:
-  explicit Inherited(HANDLE handle) : handle_(handle) {
-    if (handle_ != INVALID_HANDLE_VALUE) SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, 1);
-  }
-  ~Inherited() { Close(); }
-  Inherited(const Inherited&) = delete;
-  Inherited& operator=(const Inherited&) = delete;
-  HANDLE get() const { return handle_; }
-  void Close() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(WideOf(path).c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string Repeated(const std::string& unit, std::size_t size) {
@@ -136,14 +71,15 @@ TEST_F(WindowsOutput, StandardOutputOntoTheInputIsRefused) {
     Child child(arguments, 0, in.get(), out.get(), err.get());
     ASSERT_TRUE(child.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (child.Running() && std::filesystem::file_size(PathOf("file")) < 2 * input.size() &&
+    while (child.Running() &&
+           std::filesystem::file_size(WideOf(PathOf("file"))) < 2 * input.size() &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(child.Wait(0), 1u);
     err.Close();
     child.End();
-    ASSERT_EQ(std::filesystem::file_size(PathOf("file")), input.size());
+    ASSERT_EQ(std::filesystem::file_size(WideOf(PathOf("file"))), input.size());
     EXPECT_TRUE(Read("file") == input);
     EXPECT_NE(Read("err").find("same file"), std::string::npos) << Read("err");
     EXPECT_NE(Read("err").find("nothing was written"), std::string::npos) << Read("err");
@@ -179,7 +115,7 @@ TEST_F(WindowsOutput, ZeroByteIsRefusedByBothCommands) {
 // A read-only file is not replaced behind its owner's back.
 TEST_F(WindowsOutput, ReadOnlyOutputFileIsRefused) {
   Write("out", "kept");
-  ASSERT_TRUE(SetFileAttributesA(PathOf("out").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(WideOf(PathOf("out")).c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(Run({"encode", "-o", PathOf("out")}, Streams{"out", {}, "err", false}), 1);
   EXPECT_EQ(Read("out"), "kept");
   EXPECT_NE(Read("err").find("read-only"), std::string::npos) << Read("err");
@@ -193,7 +129,7 @@ TEST_F(WindowsOutput, ReadOnlyOutputFileIsRefused) {
 TEST_F(WindowsOutput, LongestNamesAndPaths) {
   const std::size_t room = MAX_PATH - 1 - PathOf("").size();
   std::string chinese;
-  for (int i = 0; i < 85; ++i) chinese += "\xD6\xD0";
+  for (int i = 0; i < 85; ++i) chinese += "中";
   for (const std::string& name : {std::string(room, 'n'), chinese}) {
     for (const bool exists : {false, true}) {
       SCOPED_TRACE(std::to_string(name.size()) + " bytes, " + (exists ? "replaced" : "new"));
@@ -206,6 +142,89 @@ TEST_F(WindowsOutput, LongestNamesAndPaths) {
       EXPECT_EQ(Read(name), "97,98,99");
       EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in", name}));
     }
+  }
+}
+
+// A console of the test's own, with a screen large enough for --help.
+class WindowsConsoleText : public WindowsCliTest {
+ protected:
+  void SetUp() override {
+    WindowsCliTest::SetUp();
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    screen_ =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen_, INVALID_HANDLE_VALUE);
+    SetConsoleScreenBufferSize(screen_, COORD{120, 200});
+  }
+  void TearDown() override {
+    if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
+    FreeConsole();
+    WindowsCliTest::TearDown();
+  }
+
+  // Runs the program on a clear screen, standard output and error both on
+  // it, standard input from the file `in` of the test's folder; returns
+  // what the screen shows, each row's trailing blanks cut.
+  std::string Shown(const std::vector<std::string>& arguments, const std::string& in) {
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    GetConsoleScreenBufferInfo(screen_, &screen);
+    const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen_, L' ', cells, COORD{0, 0}, &done);
+    SetConsoleCursorPosition(screen_, COORD{0, 0});
+    Write(in, Read(in));  // there, even if empty
+    Inherited input(OpenShared(PathOf(in), GENERIC_READ, OPEN_EXISTING));
+    Child child(arguments, 0, input.get(), screen_, screen_);
+    EXPECT_TRUE(child.started());
+    EXPECT_NE(child.Wait(10000), STILL_ACTIVE);
+
+    std::wstring text(cells, L' ');
+    ReadConsoleOutputCharacterW(screen_, text.data(), cells, COORD{0, 0}, &done);
+    std::wstring rows;
+    for (DWORD at = 0; at + screen.dwSize.X <= done; at += screen.dwSize.X) {
+      std::wstring row = text.substr(at, screen.dwSize.X);
+      row.erase(row.find_last_not_of(L' ') + 1);
+      rows += row + L"\n";
+    }
+    return Utf8Of(rows.substr(0, rows.find_last_not_of(L'\n') + 1));
+  }
+
+  HANDLE screen_ = INVALID_HANDLE_VALUE;
+};
+
+// Bytes written to a console show in its output code page (437 here, as
+// on an English Windows, where "中" would be "╓╨"), not in the ANSI code
+// page they are in: the program writes text to a console as UTF-16. A
+// chunk size of one byte cuts every character in two on its way.
+TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
+  ASSERT_TRUE(SetConsoleOutputCP(437));
+  Write("numbers", "214,208,206,196,97,98,99");
+  Write("text", "中文abc");
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string in;
+    std::string shown;  // the start of a line of the screen
+  } kCases[] = {
+      {"decode: the ANSI code page", {"decode", "--chunk-size=1"}, "numbers", "中文abc"},
+      {"decode: UTF-8", {"decode", "--code-page=936", "--chunk-size=1"}, "numbers", "中文abc"},
+      {"encode", {"encode", "--code-page=936"}, "text", "214,208,206,196,97,98,99"},
+      {"--help",
+       {"--help"},
+       "none",
+       "                      $ printf '中文abc' | bytesettext encode --code-page 936"},
+      {"a message naming a file",
+       {"encode", PathOf("없는 파일.txt")},
+       "none",
+       "bytesettext: cannot open '" + PathOf("없는 파일.txt") + "': "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string shown = Shown(c.arguments, c.in);
+    EXPECT_NE(("\n" + shown).find("\n" + c.shown), std::string::npos) << shown;
   }
 }
 
@@ -273,8 +292,11 @@ const ConsoleStop kConsoleStops[] = {
      false},
     // The program's own console window is closed once it takes messages.
     // Windows tells the program (CTRL_CLOSE_EVENT) before it ends it; Wine
-    // ends it at once, or now and then not at all.
-    {"ConsoleClosing", CREATE_NEW_CONSOLE,
+    // ends it at once, or now and then not at all, and calls no handler.
+    // So under Wine this shows only that a program ended outright leaves
+    // nothing (the deletion mark does that alone: a program without a
+    // console handler passes too), not that the handler works.
+    {"ConsoleClosedEndsItOutrightUnderWine", CREATE_NEW_CONSOLE,
      [](const Child& child) {
        const HWND console = ConsoleWindowOf(child);
        ASSERT_NE(console, nullptr);

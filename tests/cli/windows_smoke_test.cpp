@@ -25,9 +25,9 @@ TEST_F(WindowsSmoke, ConvertsFilesBothWays) {
 }
 
 // The output file is replaced by renaming over it, which the C runtime's
-// rename() refuses on Windows; the name is in the ANSI code page.
+// rename() refuses on Windows.
 TEST_F(WindowsSmoke, ReplacesAnExistingOutputFile) {
-  const std::string name = "\xD6\xD0.txt";
+  const std::string name = "中.txt";
   Write("text", kText);
   Write(name, "old content");
   ASSERT_EQ(Run({"encode", PathOf("text"), "-o", PathOf(name)}), 0);
@@ -43,6 +43,17 @@ TEST_F(WindowsSmoke, StandardStreamsCarryRawBytes) {
   EXPECT_EQ(Read("encoded"), kByteSetText);
   ASSERT_EQ(Run({"decode", "-"}, "encoded", "decoded"), 0);
   EXPECT_EQ(Read("decoded"), kText);
+}
+
+// The help says what a replaced file keeps on Windows and which stops
+// leave nothing.
+TEST_F(WindowsSmoke, HelpSaysWhatReplacingKeeps) {
+  ASSERT_EQ(Run({"--help"}, {}, "help"), 0);
+  const std::string help = Read("help");
+  for (const char* said : {"Ctrl+Break", "ended outright", "alternate data streams",
+                           "creation time", "NUL", "exit status 141"}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  }
 }
 
 TEST_F(WindowsSmoke, ZeroByteLeavesTheOutputFileAlone) {

@@ -4,9 +4,10 @@
 Usage: check_release.py SOURCE BUILD SCRATCH
 
 Packs the release from BUILD (the x86 build the tests run) as make release
-does and checks it: the zip's listing, times and texts; that SHA256SUMS
-verifies, with sha256sum -c itself, for the zip and for each unpacked file;
-and that both programs are 32-bit x86 (the window program for the GUI, the
+does and checks it: the zip's listing, times and texts; that both levels of
+checksums verify with sha256sum -c itself as a user has them, the published
+SHA256SUMS in the folder of the download (the zip and it, nothing else) and
+the zip's own SHA256SUMS in the folder it is unpacked into; and that both programs are 32-bit x86 (the window program for the GUI, the
 tool for the console) that import only Windows' own DLLs, the window
 program with a manifest for x86.
 """
@@ -22,7 +23,8 @@ import check_image  # noqa: E402
 
 CONSOLE_SUBSYSTEM = 3
 X86 = "x86"
-LISTING = ["plimsett.exe", "bytesettext.exe", "plimsett.html", "README.txt", "LICENSE.txt"]
+PACKED_FILES = ["plimsett.exe", "bytesettext.exe", "plimsett.html", "README.txt", "LICENSE.txt"]
+LISTING = PACKED_FILES + ["SHA256SUMS"]
 
 failures = check_image.failures
 expect = check_image.expect
@@ -64,15 +66,23 @@ def main():
         for info in archive.infolist():
             expect(info.date_time == time.gmtime(epoch)[:6], f"{info.filename}: {info.date_time}")
         archive.extractall(unpacked)
-    shutil.copy(os.path.join(dist, zip_name), unpacked)
-    shutil.copy(os.path.join(dist, "SHA256SUMS"), unpacked)
 
-    with open(os.path.join(dist, "SHA256SUMS"), encoding="ascii") as f:
-        listed = [line.split("  ", 1)[1].rstrip("\n") for line in f]
-    expect(listed == [zip_name] + LISTING, f"SHA256SUMS lists {listed}")
-    verified = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=unpacked,
-                              capture_output=True, text=True)
-    expect(verified.returncode == 0, f"sha256sum -c: {verified.stdout}{verified.stderr}")
+    def listed(folder):
+        with open(os.path.join(folder, "SHA256SUMS"), encoding="ascii") as f:
+            return [line.split("  ", 1)[1].rstrip("\n") for line in f]
+
+    def verify(folder, what):
+        verified = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=folder,
+                                  capture_output=True, text=True)
+        expect(verified.returncode == 0,
+               f"sha256sum -c of {what}: {verified.stdout}{verified.stderr}")
+        return verified.stdout
+
+    expect(listed(dist) == [zip_name], f"the published SHA256SUMS lists {listed(dist)}")
+    expect(listed(unpacked) == PACKED_FILES, f"the zip's SHA256SUMS lists {listed(unpacked)}")
+    expect(verify(dist, "the download") == f"{zip_name}: OK\n", "the download was not checked")
+    expect(verify(unpacked, "the unpacked zip").count(": OK\n") == len(PACKED_FILES),
+           "the unpacked files were not all checked")
 
     def read(name):
         with open(os.path.join(unpacked, name), "rb") as f:

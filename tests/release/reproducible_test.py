@@ -95,9 +95,13 @@ def main():
     environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, LANG="zh_CN.UTF-8",
                        LC_ALL="zh_CN.UTF-8", TZ="Asia/Shanghai", USER="someone-else",
                        LOGNAME="someone-else", HOME=os.path.join(scratch, "home"))
-    locales = os.path.join(build, "wine", "locale")
-    if os.path.isdir(locales):
-        environment["LOCPATH"] = locales
+    # A locale of its own: none other need be there (a Wine session's, for one).
+    locales = os.path.join(scratch, "locale")
+    os.makedirs(locales, exist_ok=True)
+    subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8",
+                    os.path.join(locales, "zh_CN.UTF-8")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    environment["LOCPATH"] = locales
     os.makedirs(environment["HOME"], exist_ok=True)
     built = subprocess.run([os.path.join(elsewhere, "scripts", "release.sh"), elsewhere_dist],
                            cwd=elsewhere, env=environment, preexec_fn=lambda: os.umask(0o077),

@@ -1,6 +1,7 @@
 #!/bin/sh
 # How the x86 tests are skipped on a machine whose kernel runs no 32-bit
-# programs, seen on one that does:
+# programs, seen on one that does (skipped itself, status 77, on one that
+# does not):
 #   skipping_test.sh SCRATCH WINE
 # WINE is the x86 build's 32-bit loader.
 set -u
@@ -9,6 +10,13 @@ scratch=$1
 wine=$2
 rm -rf "$scratch"
 mkdir -p "$scratch"
+# What follows needs a machine that runs 32-bit programs, to tell a refused
+# program from one that runs; where the real probe cannot run, the test is
+# skipped, as every x86 test is there.
+if ! why=$("$here/ia32-probe.sh" "$scratch/runs"); then
+  echo "skipped: $why"
+  exit 77
+fi
 failures=0
 fail() {
   echo "FAILED: $*"
@@ -23,8 +31,6 @@ case $reason in
 *"does not run 32-bit x86 programs"*"Exec format error"*) ;;
 *) fail "the reason does not say what happened: $reason" ;;
 esac
-# And one it runs is not.
-"$here/ia32-probe.sh" "$scratch/runs" >/dev/null || fail "the 32-bit probe program did not run here"
 
 # The session of a 32-bit loader then starts nothing, notes the reason and
 # says it was skipped.

@@ -1,0 +1,45 @@
+// Text for a person at a Windows console. Written as bytes, text shows in
+// the console's own code page (the OEM one, 437 or 936, not the ANSI code
+// page the program speaks, and never UTF-8 unless set so), so bytesettext
+// writes to a console as UTF-16 through WriteConsoleW, converted from the
+// code page the text is in, whatever the console's. Anything else (a file,
+// a pipe, and every stream on Linux) gets the bytes as they are.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plimsett::cli {
+
+// The code page of text bytesettext writes.
+enum class TextCodePage {
+  kUtf8,  // messages, --help, and what --code-page writes
+  kAnsi,  // the system's ANSI code page: what decode writes without --code-page
+};
+
+// Standard output while it is a console.
+class Console {
+ public:
+  // A Console for standard output where that is a Windows console, none
+  // where it is anything else.
+  static std::unique_ptr<Console> ForStandardOutput(TextCodePage codePage);
+  virtual ~Console() = default;
+
+  // Shows `size` bytes. A character cut at the end is kept until the next
+  // call completes it. False (LastSystemError() says why) if the console
+  // takes no more.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+  // Shows what a cut character left over (as the console shows bytes
+  // that are no character). False as Write.
+  virtual bool Finish() = 0;
+};
+
+// Writes one message, a line with its line end, to standard error: on a
+// Windows console as UTF-16, elsewhere (a file, a pipe, Linux) as the
+// UTF-8 bytes it is. Failures go unreported: there is nowhere to report
+// them.
+void WriteMessage(std::string_view line);
+
+}  // namespace plimsett::cli

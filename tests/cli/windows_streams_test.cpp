@@ -1,0 +1,86 @@
+// bytesettext.exe's output to what is not a file on a disk: devices named
+// with -o, a pipe whose reader has gone, and standard handles the program
+// was started without.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/windows_cli.h"
+
+namespace plimsett::cli_test {
+namespace {
+
+class WindowsStreams : public WindowsCliTest {};
+
+// `-o NUL` is written as /dev/null is on Linux: at once, whatever the
+// spelling, and nothing is made beside it.
+TEST_F(WindowsStreams, NullDeviceAsOutput) {
+  for (const std::string name : {"NUL", "nul", "NUL:", "\\\\.\\NUL"}) {
+    SCOPED_TRACE(name);
+    Write("in", "abc");
+    EXPECT_EQ(Run({"encode", PathOf("in"), "-o", name}, Streams{{}, {}, "err", false}), 0)
+        << Read("err");
+    EXPECT_EQ(Read("err"), "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in"}));
+  }
+}
+
+// Other device names are devices too, whether or not the device is there
+// (a console, a port): written when it opens, refused at once when not,
+// and never a file of that name made or replaced at the end.
+TEST_F(WindowsStreams, OtherDeviceNamesAreNoFiles) {
+  for (const std::string name : {"CON", "COM9", "LPT8", "con.txt"}) {
+    SCOPED_TRACE(name);
+    Write("in", "abc");
+    const int status = Run({"encode", PathOf("in"), "-o", name}, Streams{{}, {}, "err", false});
+    if (status != 0) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(Read("err").find("cannot open '" + name + "'"), std::string::npos) << Read("err");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in"}));
+    EXPECT_FALSE(std::filesystem::exists(name)) << "a file was made";
+  }
+}
+
+// `bytesettext encode big | more`, and `more` quits: the program ends
+// without a word, with the status a shell gives a process that SIGPIPE
+// ended (141), as git for Windows does.
+TEST_F(WindowsStreams, BrokenPipeEndsSilently) {
+  for (const std::string command : {"encode", "decode"}) {
+    SCOPED_TRACE(command);
+    std::string big;
+    while (big.size() < 1 << 20) big += command == "encode" ? "abcdefgh" : "97,98,";
+    Write("in", big);
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    CloseHandle(readEnd);
+    Inherited out(writeEnd);
+    Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, 0, nullptr));
+    Child child({command, PathOf("in")}, 0, nullptr, out.get(), err.get());
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.Wait(10000), 141u);
+    err.Close();
+    EXPECT_EQ(Read("err"), "");
+  }
+}
+
+// Started without standard output, the program does not take its input
+// file for standard output; the result has nowhere to go, which is said.
+TEST_F(WindowsStreams, WithoutStandardOutput) {
+  Write("in", "abc");
+  Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, 0, nullptr));
+  Child child({"encode", PathOf("in")}, 0, nullptr, nullptr, err.get());
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.Wait(10000), 1u);
+  err.Close();
+  EXPECT_NE(Read("err").find("cannot write standard output"), std::string::npos) << Read("err");
+  EXPECT_EQ(Read("err").find("open in another program"), std::string::npos) << Read("err");
+  EXPECT_EQ(Read("in"), "abc");
+}
+
+}  // namespace
+}  // namespace plimsett::cli_test
