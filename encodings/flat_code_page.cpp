@@ -40,7 +40,11 @@ Entry EntryOf(std::uint32_t word) {
 
 }  // namespace
 
-FlatCodePage::FlatCodePage() : utf8_(kCodes, 0), forms_(kCodes, 0) {}
+FlatCodePage::FlatCodePage()
+    : utf8_(kCodes, 0),
+      forms_(kCodes, 0),
+      fromUtf8Blocks_(detail::Avx512FromUtf8Blocks()),
+      toUtf8Blocks_(detail::Avx512ToUtf8Blocks()) {}
 
 void FlatCodePage::SetLeadByte(std::uint8_t byte) {
   if (byte < 0x80) throw std::logic_error("a lead byte below 0x80");
@@ -127,9 +131,37 @@ Converted Translate(bool ascii, std::string_view in, char* out, Starts starts, S
   return {static_cast<std::size_t>(o - out), kNothingRefused};
 }
 
+#if defined(__SSE2__)
+// Translate where ASCII stays as it is, with a vector path `blocks(p, n,
+// o)` (see detail::FromUtf8Blocks) taking the blocks it can; each block it
+// leaves goes the scalar walk's way, and the vectors take over after it.
+template <typename Starts, typename Step, typename Blocks>
+Converted WithBlocks(std::string_view in, char* out, Starts starts, Step step, Blocks blocks) {
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
+  char* o = out;
+  std::size_t i = 0;
+  for (;;) {
+    i += blocks(p + i, n - i, o);
+    if (n - i < 64 + 16) break;
+    bool refused = false;
+    i += detail::WalkBlocks(p + i, 64 + 16, o, refused, starts, step);
+    if (refused) return {0, i};
+  }
+  const Converted rest = Translate(true, in.substr(i), o, starts, step);
+  if (rest.refusedAt != kNothingRefused) return {0, i + rest.refusedAt};
+  return {static_cast<std::size_t>(o - out) + rest.written, kNothingRefused};
+}
+#endif
+
 }  // namespace
 
 Converted FlatCodePage::ToUtf8(std::string_view bytes, char* out) const {
+  return ToUtf8With(toUtf8Blocks_, bytes, out);
+}
+
+Converted FlatCodePage::ToUtf8With(detail::ToUtf8Blocks blocks, std::string_view bytes,
+                                   char* out) const {
   const std::uint32_t* const utf8 = utf8_.data();
   const auto step = [&](const unsigned char* p, char*& o) {
     const bool lead = leads_[p[0]];
@@ -158,13 +190,22 @@ Converted FlatCodePage::ToUtf8(std::string_view bytes, char* out) const {
         plimsett::detail::FirstBytes(detail::BytesIn(block, leads) & after);
     return detail::HighBytes<false>(block) & after & ~(firsts << 1);
   };
-  return Translate(asciiAsItIs_, bytes, out, starts, step);
+  if (blocks == nullptr || !asciiAsItIs_) return Translate(asciiAsItIs_, bytes, out, starts, step);
+  return WithBlocks(bytes, out, starts, step, [&](const unsigned char* p, std::size_t n, char*& o) {
+    return blocks(p, n, utf8, leads, o);
+  });
 #else
+  static_cast<void>(blocks);
   return Translate(asciiAsItIs_, bytes, out, nullptr, step);
 #endif
 }
 
 Converted FlatCodePage::FromUtf8(std::string_view text, char* out) const {
+  return FromUtf8With(fromUtf8Blocks_, text, out);
+}
+
+Converted FlatCodePage::FromUtf8With(detail::FromUtf8Blocks blocks, std::string_view text,
+                                     char* out) const {
   const std::uint32_t* const forms = forms_.data();
   const auto step = [&](const unsigned char* p, char*& o) {
     std::size_t length;
@@ -197,8 +238,12 @@ Converted FlatCodePage::FromUtf8(std::string_view text, char* out) const {
   const auto starts = [](const unsigned char* block, unsigned from) {
     return detail::HighBytes<true>(block) & ~std::uint64_t{0} << from;
   };
-  return Translate(asciiAsItIs_, text, out, starts, step);
+  if (blocks == nullptr || !asciiAsItIs_) return Translate(asciiAsItIs_, text, out, starts, step);
+  return WithBlocks(text, out, starts, step, [&](const unsigned char* p, std::size_t n, char*& o) {
+    return blocks(p, n, forms, o);
+  });
 #else
+  static_cast<void>(blocks);
   return Translate(asciiAsItIs_, text, out, nullptr, step);
 #endif
 }

@@ -31,6 +31,31 @@ struct Converted {
   std::size_t refusedAt = kNothingRefused;
 };
 
+namespace detail {
+
+// A vector path of FromUtf8: converts the UTF-8 at `p` (well formed, `n`
+// bytes, beginning with a character) by whole blocks of 64 bytes, from the
+// start until the first block it does not take or the last whole block,
+// with the table of forms `forms`. Writes to `out` and moves it on,
+// writing at most `n` bytes; returns the bytes read, a whole number of
+// characters.
+using FromUtf8Blocks = std::size_t (*)(const unsigned char* p, std::size_t n,
+                                       const std::uint32_t* forms, char*& out);
+
+// The same for ToUtf8: the code page's bytes at `p` (beginning with a
+// character) with the table of characters `utf8` and the lead bytes
+// `leads`; writes at most 3 * n bytes.
+struct ByteRanges;
+using ToUtf8Blocks = std::size_t (*)(const unsigned char* p, std::size_t n,
+                                     const std::uint32_t* utf8, const ByteRanges& leads,
+                                     char*& out);
+
+// Each path, or nullptr where the build or the processor has none.
+FromUtf8Blocks Avx512FromUtf8Blocks();
+ToUtf8Blocks Avx512ToUtf8Blocks();
+
+}  // namespace detail
+
 class FlatCodePage {
  public:
   // No character for a code (U+FFFF is a noncharacter, which no code page
@@ -59,9 +84,15 @@ class FlatCodePage {
   // `bytes` ends on a whole character. Writes its UTF-8 to `out`, which has
   // room for three bytes for each byte of `bytes`.
   Converted ToUtf8(std::string_view bytes, char* out) const;
+  // The same with the vector path `blocks` (nullptr: none) in place of the
+  // fastest this processor has: the same result whichever it is.
+  Converted ToUtf8With(detail::ToUtf8Blocks blocks, std::string_view bytes, char* out) const;
   // `text` is well-formed UTF-8 of whole characters. Writes its bytes in
   // the code page to `out`, which has room for text.size() bytes.
   Converted FromUtf8(std::string_view text, char* out) const;
+  // The same with the vector path `blocks` (nullptr: none) in place of the
+  // fastest this processor has: the same result whichever it is.
+  Converted FromUtf8With(detail::FromUtf8Blocks blocks, std::string_view text, char* out) const;
 
  private:
   void CheckAscii();
@@ -75,6 +106,8 @@ class FlatCodePage {
   std::vector<std::uint32_t> forms_;
   // 00-7F are ASCII both ways, so a run of them is copied as it is.
   bool asciiAsItIs_ = false;
+  detail::FromUtf8Blocks fromUtf8Blocks_;
+  detail::ToUtf8Blocks toUtf8Blocks_;
 };
 
 }  // namespace plimsett::encodings

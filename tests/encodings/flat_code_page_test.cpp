@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encodings/flat_code_page.h"
+#include "encodings/utf8.h"
 
 namespace plimsett::encodings {
 namespace {
@@ -186,6 +187,145 @@ TEST(FlatCodePage, TablesReadBack) {
   EXPECT_EQ(page.FormOf(u'\u4E02'), 0x812C);
   EXPECT_EQ(page.FormOf(u'\u00A1'), FlatCodePage::kNoForm);
 }
+
+// A code page as CJK text meets it: U+4E00 to U+5DFF as two bytes each
+// (lead bytes 81 to 90, any second byte), and back, but 90 FF is U+00E9;
+// U+20AC as the single byte 80, U+00A0 as A0; U+5E00 on has no form, and
+// 91 is no character.
+FlatCodePage CjkCodePage() {
+  FlatCodePage page = SmallCodePage();
+  for (unsigned lead = 0x82; lead <= 0x90; ++lead)
+    page.SetLeadByte(static_cast<std::uint8_t>(lead));
+  for (char16_t c = 0x4E00; c < 0x5E00; ++c) {
+    const unsigned n = c - 0x4E00u;
+    const auto code = static_cast<std::uint16_t>((0x81 + n / 256) << 8 | (n % 256));
+    page.SetForm(c, code);
+    page.SetCharacter(code, c);
+  }
+  page.SetCharacter(0x90FF, 0x00E9);
+  page.SetForm(0x20AC, 0x80);
+  page.SetCharacter(0x80, 0x20AC);
+  return page;
+}
+
+struct BlocksPath {
+  const char* name;
+  detail::FromUtf8Blocks (*encoding)();
+  detail::ToUtf8Blocks (*decoding)();
+};
+
+class FlatPaths : public testing::TestWithParam<BlocksPath> {};
+
+// What `convert(out)` writes given exactly `room` bytes, and nothing past them.
+template <typename Convert>
+std::string Written(std::size_t room, Converted* converted, Convert convert) {
+  std::vector<char> out(room + 16, '\x5A');
+  *converted = convert(out.data());
+  for (std::size_t i = room; i < out.size(); ++i) {
+    EXPECT_EQ(out[i], '\x5A') << "written past the room, at " << i;
+  }
+  return std::string(out.data(), converted->refusedAt == kNothingRefused ? converted->written : 0);
+}
+
+// `convert(blocks, out)` with the vector path `blocks` writes and refuses
+// as it does without one; gives what the path refused.
+template <typename Blocks, typename Convert>
+std::size_t SameAsScalar(Blocks blocks, std::size_t room, Convert convert) {
+  Converted expected;
+  Converted got;
+  const std::string scalar =
+      Written(room, &expected, [&](char* out) { return convert(Blocks{nullptr}, out); });
+  EXPECT_EQ(Written(room, &got, [&](char* out) { return convert(blocks, out); }), scalar);
+  EXPECT_EQ(got.refusedAt, expected.refusedAt);
+  EXPECT_EQ(got.written, expected.written);
+  return got.refusedAt;
+}
+
+// Runs of ideographs and of ASCII of every length, now and then a
+// character of another length or with a code of one byte, and a character
+// without a form at a random place in half of them: the vector path writes
+// what the scalar walk writes and refuses where it refuses.
+TEST_P(FlatPaths, EncodesAsTheScalarWalk) {
+  const detail::FromUtf8Blocks blocks = GetParam().encoding();
+  if (blocks == nullptr) {
+    GTEST_SKIP() << "not run: this processor or build has no " << GetParam().name << " path";
+  }
+  const FlatCodePage page = CjkCodePage();
+  const char16_t others[] = {0x20AC, 0x00A0, 0x4E02};
+  std::mt19937 random(54936);
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string characters;
+    const std::size_t length = random() % 700;
+    while (characters.size() < length) {
+      const std::size_t ascii = random() % (random() % 3 == 0 ? 70 : 6);
+      for (std::size_t k = 0; k < ascii; ++k)
+        characters += static_cast<char16_t>(0x20 + random() % 0x5F);
+      const std::size_t cjk = random() % (random() % 3 == 0 ? 40 : 8);
+      for (std::size_t k = 0; k < cjk; ++k)
+        characters += static_cast<char16_t>(0x4E00 + random() % 0x1000);
+      if (random() % 8 == 0) characters += others[random() % std::size(others)];
+    }
+    if (random() % 2 == 0 && !characters.empty()) {
+      characters[random() % characters.size()] = static_cast<char16_t>(0x5E00 + random() % 0x100);
+    }
+    std::string text;
+    for (const char16_t c : characters) {
+      char utf8[4];
+      text.append(utf8, EncodeUtf8(c, utf8));
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    SameAsScalar(blocks, text.size(), [&](detail::FromUtf8Blocks path, char* out) {
+      return page.FromUtf8With(path, text, out);
+    });
+    if (HasFailure()) return;
+  }
+}
+
+// Runs of double-byte characters (second bytes of every value, lead bytes
+// among them) and of ASCII of every length, now and then a single byte
+// that is no ASCII or a character of two bytes of UTF-8, and a byte that
+// is no character at a random place in half of them.
+TEST_P(FlatPaths, DecodesAsTheScalarWalk) {
+  const detail::ToUtf8Blocks blocks = GetParam().decoding();
+  if (blocks == nullptr) {
+    GTEST_SKIP() << "not run: this processor or build has no " << GetParam().name << " path";
+  }
+  const FlatCodePage page = CjkCodePage();
+  const std::string others[] = {"\x80", "\xA0", "\x90\xFF", "\x81\x81", "\x90\x90"};
+  std::mt19937 random(45936);
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes;
+    const std::size_t length = random() % 700;
+    std::size_t bad = std::string::npos;
+    while (bytes.size() < length) {
+      const std::size_t ascii = random() % (random() % 3 == 0 ? 70 : 6);
+      for (std::size_t k = 0; k < ascii; ++k) bytes += static_cast<char>(0x20 + random() % 0x5F);
+      const std::size_t pairs = random() % (random() % 3 == 0 ? 40 : 8);
+      for (std::size_t k = 0; k < pairs; ++k) {
+        bytes += static_cast<char>(0x81 + random() % 0x10);
+        bytes += static_cast<char>(random() % 0x100);
+      }
+      if (random() % 8 == 0) bytes += others[random() % std::size(others)];
+      if (random() % 100 == 0 && bad == std::string::npos) {
+        bad = bytes.size();
+        bytes += '\x91';
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t refusedAt = SameAsScalar(
+        blocks, 3 * bytes.size(),
+        [&](detail::ToUtf8Blocks path, char* out) { return page.ToUtf8With(path, bytes, out); });
+    if (bad != std::string::npos) {
+      EXPECT_EQ(refusedAt, bad);
+    }
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FlatPaths,
+    testing::Values(BlocksPath{"Avx512", detail::Avx512FromUtf8Blocks, detail::Avx512ToUtf8Blocks}),
+    [](const testing::TestParamInfo<BlocksPath>& path) { return std::string(path.param.name); });
 
 }  // namespace
 }  // namespace plimsett::encodings
