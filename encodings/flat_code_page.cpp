@@ -100,7 +100,8 @@ namespace {
 // with `starts` (as detail::WalkBlocks takes it) a block of 64 bytes at a
 // time.
 template <typename Starts, typename Step>
-Converted Translate(bool ascii, std::string_view in, char* out, Starts starts, Step step) {
+Converted Translate(bool ascii, std::string_view in, char* out, [[maybe_unused]] Starts starts,
+                    Step step) {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const std::size_t n = in.size();
   char* o = out;
