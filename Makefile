@@ -34,10 +34,7 @@ build: deps
 # One ctest over every build, so the run ends with one summary.
 test: build
 	@for p in $(PRESETS); do printf 'subdirs("%s")\n' $$p; done >build/CTestTestfile.cmake
-	@cd build && ctest --output-on-failure -j$(JOBS) --timeout 600; status=$$?; \
-	  if [ -f windows-x86/wine/skipped ]; then \
-	    echo "The x86 release's tests were skipped: $$(cat windows-x86/wine/skipped)"; \
-	  fi; exit $$status
+	@JOBS=$(JOBS) scripts/run-tests.sh
 
 run: deps
 	@JOBS=$(JOBS) scripts/run.sh
