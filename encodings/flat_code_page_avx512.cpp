@@ -6,8 +6,8 @@
 // and the third bytes dropped by compression again. A block with anything
 // else (two- or four-byte sequences, a character whose code is not two
 // bytes, one with no code) is left to the scalar walk, which refuses where
-// it must. Decoding goes the same way back (ToUtf8Avx512). Built into every x86 build but only
-// called where the processor has these instructions.
+// it must. Decoding has a way of its own (ToUtf8Avx512). Built into every x86
+// build but only called where the processor has these instructions.
 #include "encodings/flat_code_page.h"
 #include "encodings/utf8_vectors.h"  // PLIMSETT_X86_VECTORS
 
@@ -31,7 +31,7 @@ namespace plimsett::encodings::detail {
 
 namespace {
 
-#define PLIMSETT_VBMI2 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
+#define PLIMSETT_VBMI2 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2")))
 
 // The table entries of the characters whose sequences begin at the bytes
 // `first`, `second` and `third` (16 each, compressed) hold; `wanted` marks
@@ -104,64 +104,170 @@ PLIMSETT_VBMI2 std::size_t FromUtf8Avx512(const unsigned char* p, std::size_t n,
   return i;
 }
 
-// The other way, 32 bytes of the code page at a time: each byte widened to
-// a 16-bit lane, the codes of the double-byte characters read with a
-// gather, the first two bytes of each character's UTF-8 expanded into the
-// lanes of its lead bytes and the third into those of its second bytes,
-// and the lanes compressed back into bytes: one byte of each lane, both of
-// a lead byte's. A block with a single byte that is no ASCII, or a code
-// whose character is not three bytes of UTF-8, is left to the scalar walk.
+// The other way, in batches of up to 64 blocks of 64 bytes of the code
+// page, three passes over each batch:
+//  1. For each block, where its characters begin (a run of lead bytes that
+//     begins a character has one begin at every second byte, and a
+//     character begun in the block's last byte carries into the next), and
+//     the code of each double-byte character: its lead byte and the byte
+//     after it, compressed side by side into a list of codes.
+//  2. The table entry of every code on the list, one load each: a plain
+//     loop over the whole batch, where a gather for every 16 codes cost
+//     far more on the processors at hand.
+//  3. For each block, each entry's first and second UTF-8 byte expanded
+//     into the places of its lead byte, and the third into the place of
+//     its second byte; the block's bytes then interleaved with the second
+//     UTF-8 bytes and compressed into what is written.
+// A block with a single byte that is no ASCII, or with a code whose
+// character is not three bytes of UTF-8 (or none), ends the batch before
+// it and is left to the scalar walk.
+
+struct alignas(64) ToUtf8Picks {
+  unsigned char bytes[3][64];   // byte k of the entries, for k = 0, 1, 2
+  unsigned char halves[2][64];  // the first and second half interleaved
+};
+
+constexpr ToUtf8Picks MakeToUtf8Picks() {
+  ToUtf8Picks picks{};
+  for (unsigned k = 0; k < 64; ++k) {
+    for (unsigned byte = 0; byte < 3; ++byte) {
+      // Entry k of 32 lies in the first vector of 16 or the second.
+      picks.bytes[byte][k] = static_cast<unsigned char>(k < 32 ? 4 * k + byte : 0);
+    }
+    picks.halves[0][k] = static_cast<unsigned char>(k % 2 == 0 ? k / 2 : 64 + k / 2);
+    picks.halves[1][k] = static_cast<unsigned char>(k % 2 == 0 ? 32 + k / 2 : 96 + k / 2);
+  }
+  return picks;
+}
+
+constexpr ToUtf8Picks kToUtf8Picks = MakeToUtf8Picks();
+
+PLIMSETT_VBMI2 std::uint64_t LeadBytesIn(__m512i block, const ByteRanges& leads) {
+  std::uint64_t mask = 0;
+  for (unsigned r = 0; r < leads.count; ++r) {
+    mask |= _mm512_cmple_epu8_mask(
+        _mm512_sub_epi8(block, _mm512_set1_epi8(static_cast<char>(leads.first[r]))),
+        _mm512_set1_epi8(static_cast<char>(leads.last[r] - leads.first[r])));
+  }
+  return mask;
+}
+
+// Bit k of `bits` moved to bit 2k + 1, with every even bit set: of 32
+// characters' places widened to two bytes each, which are written.
+PLIMSETT_VBMI2 std::uint64_t WrittenBytes(std::uint32_t bits) {
+#if defined(__x86_64__)
+  return 0x5555555555555555u | _pdep_u64(bits, 0xAAAAAAAAAAAAAAAAu);
+#else
+  std::uint64_t spread = bits;
+  spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+  spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+  spread = (spread | spread << 4) & 0x0F0F0F0F0F0F0F0Fu;
+  spread = (spread | spread << 2) & 0x3333333333333333u;
+  spread = (spread | spread << 1) & 0x5555555555555555u;
+  return 0x5555555555555555u | spread << 1;
+#endif
+}
+
+// Byte k of each of the 32 entries at `entries`, in 32 bytes.
+PLIMSETT_VBMI2 __m512i EntryBytes(const std::uint32_t* entries, unsigned k) {
+  return _mm512_permutex2var_epi8(_mm512_loadu_si512(entries),
+                                  _mm512_load_si512(kToUtf8Picks.bytes[k]),
+                                  _mm512_loadu_si512(entries + 16));
+}
+
 PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
                                         const std::uint32_t* utf8, const ByteRanges& leadBytes,
                                         char*& out) {
+  constexpr std::size_t kBlocks = 64;
+  constexpr std::uint32_t kThreeBytes = 3u << 24;
+  alignas(64) std::uint16_t codes[kBlocks * 32 + 32];
+  // One entry before the batch's own: the last of the batch before, whose
+  // third byte a carried character still needs. Then room for the loads
+  // of 32 entries from the last.
+  alignas(64) std::uint32_t entryRoom[16 + kBlocks * 32 + 32];
+  std::uint32_t* const entries = entryRoom + 16;
+  std::uint64_t firstsOf[kBlocks];
+  const __m512i firstHalf = _mm512_load_si512(kToUtf8Picks.halves[0]);
+  const __m512i secondHalf = _mm512_load_si512(kToUtf8Picks.halves[1]);
+  const __m512i pairBytes = firstHalf;  // second bytes and lead bytes side by side
   char* o = out;
   std::size_t i = 0;
-  while (i + 64 <= n) {
-    const __m512i block = _mm512_loadu_si512(p + i);
-    const std::uint64_t high = _mm512_movepi8_mask(block);
-    if (static_cast<std::uint32_t>(high) == 0) {
-      const unsigned ascii = high == 0 ? 64 : 32;
-      _mm512_storeu_si512(o, block);
-      o += ascii;
-      i += ascii;
-      continue;
+  std::uint64_t carry = 0;  // 1: byte i is the second byte of a character begun before it
+  bool stopped = false;
+  while (!stopped) {
+    // Pass 1. The block needs the byte after it, for a character it carries.
+    std::size_t blocks = 0;
+    std::size_t count = 0;
+    for (std::uint64_t carried = carry; blocks < kBlocks && i + 64 * blocks + 65 <= n; ++blocks) {
+      const unsigned char* b = p + i + 64 * blocks;
+      const __m512i block = _mm512_loadu_si512(b);
+      const std::uint64_t firsts =
+          plimsett::detail::FirstBytes(LeadBytesIn(block, leadBytes) & ~carried);
+      if ((_mm512_movepi8_mask(block) & ~(firsts | firsts << 1 | carried)) != 0) {
+        stopped = true;
+        break;
+      }
+      firstsOf[blocks] = firsts;
+      const __m512i seconds = _mm512_maskz_compress_epi8(firsts, _mm512_loadu_si512(b + 1));
+      const __m512i leads = _mm512_maskz_compress_epi8(firsts, block);
+      _mm512_storeu_si512(codes + count, _mm512_permutex2var_epi8(seconds, pairBytes, leads));
+      count += static_cast<std::size_t>(std::popcount(firsts));
+      carried = firsts >> 63;
     }
-    std::uint64_t leads = 0;
-    for (unsigned r = 0; r < leadBytes.count; ++r) {
-      leads |= _mm512_cmple_epu8_mask(
-          _mm512_sub_epi8(block, _mm512_set1_epi8(static_cast<char>(leadBytes.first[r]))),
-          _mm512_set1_epi8(static_cast<char>(leadBytes.last[r] - leadBytes.first[r])));
+    if (blocks == 0) break;
+    // Pass 2.
+    std::uint32_t wrong = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t entry = utf8[codes[k]];
+      entries[k] = entry;
+      wrong |= (entry & 0xFF000000u) ^ kThreeBytes;
     }
-    // In a run of lead bytes that begins a character every second byte
-    // begins one. A character begun in byte 31 is left to the next round.
-    const std::uint64_t firsts = plimsett::detail::FirstBytes(leads);
-    const unsigned length = (firsts >> 31 & 1) != 0 ? 31 : 32;
-    const std::uint32_t within = length == 32 ? 0xFFFFFFFFu : 0x7FFFFFFFu;
-    const std::uint32_t pairs = static_cast<std::uint32_t>(firsts) & within;
-    if ((high & within & ~(std::uint64_t{pairs} | std::uint64_t{pairs} << 1)) != 0) break;
-    const auto count = static_cast<unsigned>(std::popcount(pairs));
-    __m512i lanes = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(block));
-    const __m512i first = _mm512_maskz_compress_epi16(pairs, lanes);
-    const __m512i second = _mm512_maskz_compress_epi16(pairs << 1, lanes);
-    const __m512i codes = _mm512_or_si512(_mm512_slli_epi16(first, 8), second);
-    const __m512i entries =
-        _mm512_i32gather_epi32(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(codes)), utf8, 4);
-    const auto wanted = static_cast<__mmask16>(count >= 16 ? 0xFFFF : (1u << count) - 1);
-    if (_mm512_mask_cmpneq_epi32_mask(wanted, _mm512_srli_epi32(entries, 24),
-                                      _mm512_set1_epi32(3)) != 0) {
-      break;
+    _mm512_storeu_si512(entries + count, _mm512_setzero_si512());
+    _mm512_storeu_si512(entries + count + 16, _mm512_setzero_si512());
+    std::size_t firstWrong = count;
+    if (wrong != 0) {
+      firstWrong = 0;
+      while ((entries[firstWrong] & 0xFF000000u) == kThreeBytes) ++firstWrong;
     }
-    const __m512i firstTwo = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(entries));
-    const __m512i third = _mm512_zextsi256_si512(_mm512_cvtepi32_epi16(
-        _mm512_and_si512(_mm512_srli_epi32(entries, 16), _mm512_set1_epi32(0xFF))));
-    lanes = _mm512_mask_expand_epi16(lanes, pairs, firstTwo);
-    lanes = _mm512_mask_expand_epi16(lanes, pairs << 1, third);
-    const std::uint64_t kept = _mm512_movepi8_mask(_mm512_or_si512(
-        _mm512_maskz_mov_epi16(within, _mm512_set1_epi16(0x0080)),
-        _mm512_maskz_mov_epi16(pairs, _mm512_set1_epi16(static_cast<short>(0x8000)))));
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, lanes));
-    o += std::popcount(kept);
-    i += length;
+    // Pass 3.
+    std::size_t taken = 0;
+    for (std::size_t k = 0; k < blocks; ++k) {
+      const std::uint64_t firsts = firstsOf[k];
+      const auto characters = static_cast<std::size_t>(std::popcount(firsts));
+      if (taken + characters > firstWrong) {
+        stopped = true;
+        break;
+      }
+      const __m512i block = _mm512_loadu_si512(p + i);
+      if ((firsts | carry) == 0) {
+        _mm512_storeu_si512(o, block);
+      } else {
+        const std::uint32_t* const entry = entries + taken;
+        __m512i low = _mm512_mask_expand_epi8(block, firsts, EntryBytes(entry, 0));
+        low = _mm512_mask_expand_epi8(low, firsts << 1 | carry, EntryBytes(entry - carry, 2));
+        const __m512i high = _mm512_maskz_expand_epi8(firsts, EntryBytes(entry, 1));
+        // Each byte is written, and the second UTF-8 byte after a lead byte.
+        const std::uint64_t kept0 = WrittenBytes(static_cast<std::uint32_t>(firsts));
+        const std::uint64_t kept1 = WrittenBytes(static_cast<std::uint32_t>(firsts >> 32));
+        _mm512_storeu_si512(
+            o, _mm512_maskz_compress_epi8(kept0, _mm512_permutex2var_epi8(low, firstHalf, high)));
+        o += std::popcount(kept0);
+        _mm512_storeu_si512(
+            o, _mm512_maskz_compress_epi8(kept1, _mm512_permutex2var_epi8(low, secondHalf, high)));
+        o += std::popcount(kept1) - 64;
+      }
+      o += 64;
+      i += 64;
+      taken += characters;
+      carry = firsts >> 63;
+    }
+    if (taken > 0) entries[-1] = entries[taken - 1];
+  }
+  // A character carried out of the last block taken is left to the scalar
+  // walk: its two bytes written so far are taken back.
+  if (carry != 0) {
+    o -= 2;
+    --i;
   }
   out = o;
   return i;
@@ -170,7 +276,11 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
 }  // namespace
 
 ToUtf8Blocks Avx512ToUtf8Blocks() {
-  return plimsett::detail::ProcessorHasAvx512Vbmi2() ? ToUtf8Avx512 : nullptr;
+  // Every processor with these instructions has BMI2 too (for pdep), but a
+  // virtual machine may say otherwise.
+  return plimsett::detail::ProcessorHasAvx512Vbmi2() && __builtin_cpu_supports("bmi2") != 0
+             ? ToUtf8Avx512
+             : nullptr;
 }
 
 FromUtf8Blocks Avx512FromUtf8Blocks() {

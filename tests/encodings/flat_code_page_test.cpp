@@ -295,16 +295,21 @@ TEST_P(FlatPaths, DecodesAsTheScalarWalk) {
   std::mt19937 random(45936);
   for (int round = 0; round < 4000; ++round) {
     std::string bytes;
-    const std::size_t length = random() % 700;
+    // Now and then longer than the vector path's batch of 4096 bytes, and
+    // then only ASCII and pairs, so that whole batches are taken.
+    const bool batches = round % 40 == 0;
+    const std::size_t length = batches ? 8000 + random() % 12000 : random() % 700;
     std::size_t bad = std::string::npos;
     while (bytes.size() < length) {
       const std::size_t ascii = random() % (random() % 3 == 0 ? 70 : 6);
       for (std::size_t k = 0; k < ascii; ++k) bytes += static_cast<char>(0x20 + random() % 0x5F);
       const std::size_t pairs = random() % (random() % 3 == 0 ? 40 : 8);
       for (std::size_t k = 0; k < pairs; ++k) {
-        bytes += static_cast<char>(0x81 + random() % 0x10);
+        // 81 is no lead byte.
+        bytes += static_cast<char>(batches ? 0x82 + random() % 0x0F : 0x81 + random() % 0x10);
         bytes += static_cast<char>(random() % 0x100);
       }
+      if (batches) continue;
       if (random() % 8 == 0) bytes += others[random() % std::size(others)];
       if (random() % 100 == 0 && bad == std::string::npos) {
         bad = bytes.size();
