@@ -1,5 +1,6 @@
 // The native build's code pages: flat tables (flat_code_page.h) filled once
-// through iconv, one character at a time, and corrected where Windows'
+// through iconv, one character at a time (the pairs of a lead byte in one
+// call, where that gives the very same), and corrected where Windows'
 // tables say otherwise.
 //
 // Why tables and not iconv on the stream: each unit is asked alone, so
@@ -55,6 +56,33 @@ class Iconv {
     return static_cast<long>(room - outLeft);
   }
 
+  // Converts what it can of `in` from where the call before left the
+  // state, and stops at the first bytes it cannot convert or at the end.
+  // Returns the bytes of `in` read and sets `written`; `complete` says
+  // whether all of `in` was read.
+  std::size_t Continue(const void* in, std::size_t size, void* out, std::size_t room,
+                       std::size_t& written, bool& complete) {
+    char* inPointer = static_cast<char*>(const_cast<void*>(in));
+    char* outPointer = static_cast<char*>(out);
+    std::size_t inLeft = size;
+    std::size_t outLeft = room;
+    complete =
+        iconv(cd_, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<std::size_t>(-1);
+    written = room - outLeft;
+    return size - inLeft;
+  }
+
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+  // Whether the state holds nothing more to write.
+  bool Flushed() {
+    char out[16];
+    char* outPointer = out;
+    std::size_t outLeft = sizeof out;
+    return iconv(cd_, nullptr, nullptr, &outPointer, &outLeft) != static_cast<std::size_t>(-1) &&
+           outLeft == sizeof out;
+  }
+
  private:
   iconv_t cd_;
 };
@@ -64,6 +92,40 @@ char32_t DecodeAlone(Iconv& decoder, const unsigned char* bytes, std::size_t siz
   unsigned char out[8];
   if (decoder.Convert(bytes, size, out, sizeof out) != 4) return kNoCharacter;
   return char32_t{out[0]} | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 | char32_t{out[3]} << 24;
+}
+
+// The characters of the 256 pairs of `lead` and a second byte, each as
+// DecodeAlone gives it, asked in one go: a pair that is no character stops
+// the decoder, is marked and skipped. Every pair read must have given one
+// character (4 bytes of UTF-32) and the decoder nothing left over;
+// otherwise this answers false and the pairs are to be asked one by one.
+bool DecodePairs(Iconv& decoder, unsigned lead, char32_t (&characters)[256]) {
+  unsigned char pairs[512];
+  for (unsigned trail = 0; trail < 256; ++trail) {
+    pairs[2 * trail] = static_cast<unsigned char>(lead);
+    pairs[2 * trail + 1] = static_cast<unsigned char>(trail);
+    characters[trail] = kNoCharacter;
+  }
+  unsigned char out[4 * 256 + 16];
+  unsigned trail = 0;
+  decoder.Reset();
+  while (trail < 256) {
+    std::size_t written = 0;
+    bool complete = false;
+    const std::size_t read =
+        decoder.Continue(pairs + 2 * trail, 2 * (256 - trail), out, sizeof out, written, complete);
+    if (read % 2 != 0 || written != 2 * read) return false;
+    for (std::size_t k = 0; k < read / 2; ++k) {
+      const unsigned char* unit = out + 4 * k;
+      characters[trail + k] = char32_t{unit[0]} | char32_t{unit[1]} << 8 | char32_t{unit[2]} << 16 |
+                              char32_t{unit[3]} << 24;
+    }
+    trail += static_cast<unsigned>(read / 2);
+    if (complete) break;
+    ++trail;  // no character
+    decoder.Reset();
+  }
+  return decoder.Flushed();
 }
 
 // The code glibc's encoder gives `character` alone, or kNoForm.
@@ -116,10 +178,12 @@ void SystemCodePage::Tables::FillFromIconv(const bool (&lead)[256], Iconv& decod
       continue;
     }
     flat.SetLeadByte(static_cast<std::uint8_t>(byte));
+    char32_t characters[256];
+    const bool together = DecodePairs(decoder, byte, characters);
     for (unsigned trail = 0; trail < 256; ++trail) {
       const unsigned char pair[2] = {static_cast<unsigned char>(byte),
                                      static_cast<unsigned char>(trail)};
-      const char32_t character = DecodeAlone(decoder, pair, 2);
+      const char32_t character = together ? characters[trail] : DecodeAlone(decoder, pair, 2);
       if (character != kNoCharacter) {
         flat.SetCharacter(static_cast<std::uint16_t>(byte << 8 | trail), Unit(character));
       }
