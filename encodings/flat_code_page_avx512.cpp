@@ -142,12 +142,29 @@ constexpr ToUtf8Picks MakeToUtf8Picks() {
 
 constexpr ToUtf8Picks kToUtf8Picks = MakeToUtf8Picks();
 
-PLIMSETT_VBMI2 std::uint64_t LeadBytesIn(__m512i block, const ByteRanges& leads) {
-  std::uint64_t mask = 0;
+// The lead bytes' ranges (one or two) as vectors, made once.
+struct LeadRanges {
+  __m512i first[2];
+  __m512i span[2];
+  unsigned count;
+};
+
+PLIMSETT_VBMI2 LeadRanges MakeLeadRanges(const ByteRanges& leads) {
+  LeadRanges ranges{};
   for (unsigned r = 0; r < leads.count; ++r) {
-    mask |= _mm512_cmple_epu8_mask(
-        _mm512_sub_epi8(block, _mm512_set1_epi8(static_cast<char>(leads.first[r]))),
-        _mm512_set1_epi8(static_cast<char>(leads.last[r] - leads.first[r])));
+    ranges.first[r] = _mm512_set1_epi8(static_cast<char>(leads.first[r]));
+    ranges.span[r] = _mm512_set1_epi8(static_cast<char>(leads.last[r] - leads.first[r]));
+  }
+  ranges.count = leads.count;
+  return ranges;
+}
+
+PLIMSETT_VBMI2 std::uint64_t LeadBytesIn(__m512i block, const LeadRanges& leads) {
+  if (leads.count == 0) return 0;
+  std::uint64_t mask =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(block, leads.first[0]), leads.span[0]);
+  if (leads.count == 2) {
+    mask |= _mm512_cmple_epu8_mask(_mm512_sub_epi8(block, leads.first[1]), leads.span[1]);
   }
   return mask;
 }
@@ -190,6 +207,7 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
   const __m512i firstHalf = _mm512_load_si512(kToUtf8Picks.halves[0]);
   const __m512i secondHalf = _mm512_load_si512(kToUtf8Picks.halves[1]);
   const __m512i pairBytes = firstHalf;  // second bytes and lead bytes side by side
+  const LeadRanges leadRanges = MakeLeadRanges(leadBytes);
   char* o = out;
   std::size_t i = 0;
   std::uint64_t carry = 0;  // 1: byte i is the second byte of a character begun before it
@@ -201,9 +219,18 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
     for (std::uint64_t carried = carry; blocks < kBlocks && i + 64 * blocks + 65 <= n; ++blocks) {
       const unsigned char* b = p + i + 64 * blocks;
       const __m512i block = _mm512_loadu_si512(b);
-      const std::uint64_t firsts =
-          plimsett::detail::FirstBytes(LeadBytesIn(block, leadBytes) & ~carried);
-      if ((_mm512_movepi8_mask(block) & ~(firsts | firsts << 1 | carried)) != 0) {
+      const std::uint64_t high = _mm512_movepi8_mask(block);
+      if ((high | carried) == 0) {  // ASCII
+        firstsOf[blocks] = 0;
+        continue;
+      }
+      // Where the characters begin: a branch on the character carried in
+      // costs less than making each block's work wait on the block before.
+      const std::uint64_t leadMask = LeadBytesIn(block, leadRanges);
+      const std::uint64_t firsts = carried != 0
+                                       ? plimsett::detail::FirstBytes(leadMask & ~std::uint64_t{1})
+                                       : plimsett::detail::FirstBytes(leadMask);
+      if ((high & ~(firsts | firsts << 1 | carried)) != 0) {
         stopped = true;
         break;
       }
