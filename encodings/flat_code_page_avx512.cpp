@@ -224,12 +224,14 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
         firstsOf[blocks] = 0;
         continue;
       }
-      // Where the characters begin: a branch on the character carried in
-      // costs less than making each block's work wait on the block before.
+      // Where the characters begin. A character carried in makes the
+      // block's first byte a second byte, which turns over the run of lead
+      // bytes it begins: worked out so, blocks wait on each other for a
+      // few instructions only.
       const std::uint64_t leadMask = LeadBytesIn(block, leadRanges);
-      const std::uint64_t firsts = carried != 0
-                                       ? plimsett::detail::FirstBytes(leadMask & ~std::uint64_t{1})
-                                       : plimsett::detail::FirstBytes(leadMask);
+      const std::uint64_t firstRun = leadMask & ~(leadMask + 1);
+      const std::uint64_t firsts =
+          plimsett::detail::FirstBytes(leadMask) ^ (firstRun & (0 - carried));
       if ((high & ~(firsts | firsts << 1 | carried)) != 0) {
         stopped = true;
         break;
