@@ -196,7 +196,6 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
                                         const std::uint32_t* utf8, const ByteRanges& leadBytes,
                                         char*& out) {
   constexpr std::size_t kBlocks = 64;
-  constexpr std::uint32_t kThreeBytes = 3u << 24;
   alignas(64) std::uint16_t codes[kBlocks * 32 + 32];
   // One entry before the batch's own: the last of the batch before, whose
   // third byte a carried character still needs. Then room for the loads
@@ -244,26 +243,26 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
       carried = firsts >> 63;
     }
     if (blocks == 0) break;
-    // Pass 2.
-    std::uint32_t wrong = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::uint32_t entry = utf8[codes[k]];
-      entries[k] = entry;
-      wrong |= (entry & 0xFF000000u) ^ kThreeBytes;
-    }
+    // Pass 2: nothing else in the loop, which runs at the speed of the
+    // loads; the entries are checked a block at a time in pass 3.
+    for (std::size_t k = 0; k < count; ++k) entries[k] = utf8[codes[k]];
     _mm512_storeu_si512(entries + count, _mm512_setzero_si512());
     _mm512_storeu_si512(entries + count + 16, _mm512_setzero_si512());
-    std::size_t firstWrong = count;
-    if (wrong != 0) {
-      firstWrong = 0;
-      while ((entries[firstWrong] & 0xFF000000u) == kThreeBytes) ++firstWrong;
-    }
     // Pass 3.
     std::size_t taken = 0;
     for (std::size_t k = 0; k < blocks; ++k) {
       const std::uint64_t firsts = firstsOf[k];
       const auto characters = static_cast<std::size_t>(std::popcount(firsts));
-      if (taken + characters > firstWrong) {
+      // The block's entries must all be characters of three bytes.
+      const std::uint32_t wanted =
+          characters == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << characters) - 1;
+      const __m512i three = _mm512_set1_epi32(3);
+      if ((_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted),
+                                         _mm512_srli_epi32(_mm512_loadu_si512(entries + taken), 24),
+                                         three) |
+           _mm512_mask_cmpneq_epi32_mask(
+               static_cast<__mmask16>(wanted >> 16),
+               _mm512_srli_epi32(_mm512_loadu_si512(entries + taken + 16), 24), three)) != 0) {
         stopped = true;
         break;
       }
