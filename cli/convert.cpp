@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "encodings/code_page.h"
 #include "cli/failure.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "core/byte_set_text.h"
+#include "encodings/code_page.h"
 
 namespace plimsett::cli {
 
@@ -109,8 +109,9 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   std::vector<char> text(fromCodePage ? CodePageDecoder::MaxOutput(decoded.size()) : 0);
   const auto write = [&](std::size_t size) {
     if (!fromCodePage) return output.Write(decoded.data(), size);
-    const std::string_view bytes(decoded.data(), size);
-    output.Write(text.data(), fromCodePage->Decode(bytes, text.data()));
+    const std::string_view utf8 =
+        fromCodePage->DecodeOrPass(std::string_view(decoded.data(), size), text.data());
+    output.Write(utf8.data(), utf8.size());
   };
   try {
     ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {

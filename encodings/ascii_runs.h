@@ -20,6 +20,24 @@ struct ByteRanges {
   std::uint8_t last[2] = {};
 };
 
+// Whether every one of the `n` bytes at `p` is ASCII.
+inline bool AllAscii(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    const auto load = [&](std::size_t k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+    };
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+    if (_mm_movemask_epi8(any) != 0) return false;
+  }
+#endif
+  unsigned char any = 0;
+  for (; i < n; ++i) any |= p[i];
+  return any < 0x80;
+}
+
 // Copies the ASCII bytes at the start of the `n` bytes at `p` to `out` and
 // returns how many there are. Whole vectors are copied, so up to 15 bytes
 // after the run may be written too, but never past out + n.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "encodings/ascii_runs.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -156,6 +157,12 @@ std::size_t CodePageEncoder::Take(std::string_view stretch, std::uint64_t offset
 void CodePageEncoder::Finish() const { carry_.Finish(Refusal::Kind::kNotUtf8, codePage_.number()); }
 
 std::size_t CodePageDecoder::Decode(std::string_view chunk, char* out) {
+  const std::string_view text = DecodeOrPass(chunk, out);
+  if (text.data() != out && !text.empty()) std::memcpy(out, text.data(), text.size());
+  return text.size();
+}
+
+std::string_view CodePageDecoder::DecodeOrPass(std::string_view chunk, char* out) {
   std::size_t written = 0;
   if (!codePage_.system_) {
     // UTF-8 is only checked: it passes as it is.
@@ -164,11 +171,15 @@ std::size_t CodePageDecoder::Decode(std::string_view chunk, char* out) {
                   std::memcpy(out + written, stretch.data(), stretch.size());
                   written += stretch.size();
                 });
-    return written;
+    return std::string_view(out, written);
   }
   const SystemCodePage& system = *codePage_.system_;
   std::uint64_t offset = fed_;
   fed_ += chunk.size();
+  if (!haveLead_ && system.AsciiAsItIs() &&
+      detail::AllAscii(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size())) {
+    return chunk;
+  }
   if (haveLead_ && !chunk.empty()) {
     const char unit[2] = {lead_, chunk[0]};
     written += Take(std::string_view(unit, 2), offset - 1, out);
@@ -190,7 +201,7 @@ std::size_t CodePageDecoder::Decode(std::string_view chunk, char* out) {
     chunk.remove_suffix(1);
   }
   if (!chunk.empty()) written += Take(chunk, offset, out + written);
-  return written;
+  return std::string_view(out, written);
 }
 
 std::size_t CodePageDecoder::Take(std::string_view whole, std::uint64_t offset, char* out) {

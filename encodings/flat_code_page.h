@@ -78,6 +78,7 @@ class FlatCodePage {
 
   // ---- Reading.
   bool IsLeadByte(std::uint8_t byte) const { return leads_[byte]; }
+  bool AsciiAsItIs() const { return asciiAsItIs_; }
   char16_t CharacterOf(std::uint16_t code) const;  // or kNoCharacter
   std::uint16_t FormOf(char16_t character) const;  // or kNoForm
 

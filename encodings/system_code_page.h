@@ -27,6 +27,9 @@ class SystemCodePage {
   // Whether `byte` and the byte after it form one character.
   bool IsLeadByte(unsigned char byte) const { return leadBytes_[byte]; }
 
+  // Whether 00-7F are ASCII both ways, so that ASCII converts to itself.
+  bool AsciiAsItIs() const { return asciiAsItIs_; }
+
   // `bytes` ends on a whole character (its last byte is no lead byte that
   // begins one). Writes its UTF-8 to `out`, which has room for three bytes
   // for each byte of `bytes`. A character that is none of the code page is
@@ -43,6 +46,7 @@ class SystemCodePage {
   struct Tables;  // each build's own
 
   std::array<bool, 256> leadBytes_{};
+  bool asciiAsItIs_ = false;
   std::unique_ptr<Tables> tables_;
 };
 

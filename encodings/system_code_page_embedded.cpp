@@ -45,6 +45,7 @@ SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Table
     }
   }
   for (const EmbeddedForm& form : found->forms) flat.SetForm(form.character, form.code);
+  asciiAsItIs_ = flat.AsciiAsItIs();
 }
 
 SystemCodePage::~SystemCodePage() = default;

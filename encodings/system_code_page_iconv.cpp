@@ -269,6 +269,7 @@ SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Table
   tables_->CorrectDecoding(lead, *facts);
   tables_->FillEncoding(*facts, encoder);
   for (unsigned byte = 0; byte < 256; ++byte) leadBytes_[byte] = lead[byte];
+  asciiAsItIs_ = tables_->flat.AsciiAsItIs();
 }
 
 SystemCodePage::~SystemCodePage() = default;

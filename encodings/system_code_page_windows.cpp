@@ -42,13 +42,6 @@ int Size(std::size_t size) { return static_cast<int>(size); }
 // the stretch around it, as a call to Windows costs more than a few bytes.
 constexpr std::size_t kAsciiRunWorthCopying = 32;
 
-bool AllAscii(const unsigned char* p, std::size_t size) {
-  for (std::size_t i = 0; i < size; i += 8) {
-    if (!EightAscii(p + i)) return false;
-  }
-  return true;
-}
-
 // Converts `in` by turns: each run of ASCII worth it copied as it is, each
 // stretch between such runs by `convert(stretch, out)`. `length(p)` is the
 // length of the character at `p`, so that no stretch ends inside one.
@@ -64,7 +57,8 @@ Converted ByAsciiRuns(std::string_view in, char* out, Length length, Convert con
     o += run;
     std::size_t end = i;
     while (end < n) {
-      if (end + kAsciiRunWorthCopying <= n && AllAscii(p + end, kAsciiRunWorthCopying)) break;
+      if (end + kAsciiRunWorthCopying <= n && detail::AllAscii(p + end, kAsciiRunWorthCopying))
+        break;
       end += p[end] < 0x80 ? 1 : length(p + end);
     }
     if (end == i) continue;
@@ -115,6 +109,7 @@ SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Table
     same = !leadBytes_[byte] && wide[byte] == byte && back[byte] == ascii[byte];
   }
   tables_->asciiAsItIs = same;
+  asciiAsItIs_ = same;
 }
 
 SystemCodePage::~SystemCodePage() = default;

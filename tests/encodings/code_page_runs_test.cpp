@@ -4,6 +4,7 @@
 // the stretches handed to the system must not change, refusals included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -133,6 +134,42 @@ TEST(CodePageRuns, LongMixedTextsAsEachCharacterAlone) {
       }
     }
   }
+}
+
+// A chunk of ASCII is handed back as it is, not copied; but not where a
+// lead byte at the end of the chunk before waits for its first byte, nor
+// where anything in it is no ASCII.
+TEST(CodePageDecoder, PassesChunksOfAsciiAsTheyAre) {
+  CodePage gbk(936);
+  CodePageDecoder decoder(gbk);
+  std::string out(64, '\0');
+  const std::string ascii = "plain, 123";
+  std::string_view text = decoder.DecodeOrPass(ascii, out.data());
+  EXPECT_EQ(text, ascii);
+  EXPECT_EQ(text.data(), ascii.data());
+
+  const std::string endsInLead = "x\x81";
+  text = decoder.DecodeOrPass(endsInLead, out.data());
+  EXPECT_EQ(text, "x");
+  // 81 40 is U+4E02; the rest is ASCII.
+  const std::string secondByteFirst = "@abc";
+  text = decoder.DecodeOrPass(secondByteFirst, out.data());
+  EXPECT_EQ(text,
+            "\xE4\xB8\x82"
+            "abc");
+  EXPECT_EQ(text.data(), out.data());
+
+  const std::string mixed = "a\xB0\xA1";  // U+554A
+  text = decoder.DecodeOrPass(mixed, out.data());
+  EXPECT_EQ(text, "a\xE5\x95\x8A");
+  EXPECT_EQ(text.data(), out.data());
+  decoder.Finish();
+
+  // Decode writes in every case.
+  CodePageDecoder copying(gbk);
+  std::fill(out.begin(), out.end(), '\0');
+  ASSERT_EQ(copying.Decode(ascii, out.data()), ascii.size());
+  EXPECT_EQ(out.substr(0, ascii.size()), ascii);
 }
 
 }  // namespace
