@@ -11,7 +11,7 @@ wander with the load; ratios of neighbouring runs wander much less.
 The text: BENCH_MIB MiB (default 64) of UTF-8, 60% of its characters ASCII
 (words, blanks, punctuation, line ends) and 40% CJK ideographs from U+4E00
 to U+9FA5, in runs; the same text in code page 936 for the plain rows; and
-as much pure ASCII text. BENCH_PAIRS (default 7) repetitions per row.
+as much pure ASCII text. BENCH_PAIRS (default 15) repetitions per row.
 Checks first that every pair of commands that must agree gives the same
 bytes. Builds nothing.
 """
@@ -111,7 +111,7 @@ def main():
         sys.exit("usage: code-pages.py PATH-OF-bytesettext")
     program = os.path.abspath(sys.argv[1])
     mib = int(os.environ.get("BENCH_MIB", "64"))
-    pairs = int(os.environ.get("BENCH_PAIRS", "7"))
+    pairs = int(os.environ.get("BENCH_PAIRS", "15"))
     with tempfile.TemporaryDirectory(prefix="bytesettext-code-pages.") as work:
         ascii_share = make_inputs(work, mib, program)
         for a, b in SAME:
