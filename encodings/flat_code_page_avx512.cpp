@@ -33,72 +33,143 @@ namespace {
 
 #define PLIMSETT_VBMI2 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2")))
 
-// The table entries of the characters whose sequences begin at the bytes
-// `first`, `second` and `third` (16 each, compressed) hold; `wanted` marks
-// the lanes that stand for a character. Adds to `wrong` where an entry is
-// no code of two bytes.
-PLIMSETT_VBMI2 __m256i Codes(__m128i first, __m128i second, __m128i third,
-                             const std::uint32_t* forms, __mmask16 wanted, __mmask16& wrong) {
-  const __m512i sixBits = _mm512_set1_epi32(0x3F);
-  const __m512i character = _mm512_or_si512(
-      _mm512_or_si512(
-          _mm512_slli_epi32(_mm512_and_si512(_mm512_cvtepu8_epi32(first), _mm512_set1_epi32(0x0F)),
-                            12),
-          _mm512_slli_epi32(_mm512_and_si512(_mm512_cvtepu8_epi32(second), sixBits), 6)),
-      _mm512_and_si512(_mm512_cvtepu8_epi32(third), sixBits));
-  const __m512i entries = _mm512_i32gather_epi32(character, forms, 4);
-  wrong |=
-      _mm512_mask_cmpneq_epi32_mask(wanted, _mm512_srli_epi32(entries, 24), _mm512_set1_epi32(2));
-  // The two bytes of each code, in the order they are written.
-  return _mm512_cvtepi32_epi16(entries);
+// Encoding goes in batches of up to 64 blocks of 64 bytes of UTF-8, three
+// passes over each batch, as decoding does below:
+//  1. For each block, the number of each character whose sequence begins
+//     in it, from its three bytes compressed out of the block and of the
+//     block read one and two bytes on (a sequence begun in the block's last
+//     two bytes ends in the next).
+//  2. The table entry of every character, one load each.
+//  3. For each block, each entry's two bytes expanded into the places of
+//     the sequence's first two bytes and the third bytes compressed away.
+//     Where a sequence begins in a block's last byte, its code's second
+//     byte goes into the next block's first place.
+// A block with anything but ASCII and sequences of three bytes, or with a
+// character whose code is not two bytes, ends the batch before it and is
+// left to the scalar walk, which refuses where it must.
+
+struct alignas(64) FromUtf8Picks {
+  // Bytes 0 and 1 of 32 entries side by side; the same begun with byte 1
+  // of the entry before them, for a code carried in.
+  unsigned char pairs[2][64];
+};
+
+constexpr FromUtf8Picks MakeFromUtf8Picks() {
+  FromUtf8Picks picks{};
+  for (unsigned k = 0; k < 64; ++k) {
+    picks.pairs[0][k] = static_cast<unsigned char>(4 * (k / 2) + k % 2);
+    // With the entry before at 0: its byte 1, then the pairs from entry 1.
+    picks.pairs[1][k] = static_cast<unsigned char>(k == 0 ? 1 : 4 * ((k + 1) / 2) + (k + 1) % 2);
+  }
+  return picks;
+}
+
+constexpr FromUtf8Picks kFromUtf8Picks = MakeFromUtf8Picks();
+
+// The bytes at `at` where `places` says, compressed, in 16-bit lanes.
+PLIMSETT_VBMI2 __m512i Widened(std::uint64_t places, const unsigned char* at) {
+  return _mm512_cvtepu8_epi16(
+      _mm512_castsi512_si256(_mm512_maskz_compress_epi8(places, _mm512_loadu_si512(at))));
 }
 
 PLIMSETT_VBMI2 std::size_t FromUtf8Avx512(const unsigned char* p, std::size_t n,
                                           const std::uint32_t* forms, char*& out) {
+  constexpr std::size_t kBlocks = 64;
+  alignas(64) std::uint16_t characters[kBlocks * 32 + 32];
+  // One entry before the batch's own, for a code carried in; then room for
+  // loads of 32 entries from the last.
+  alignas(64) std::uint32_t entryRoom[16 + kBlocks * 32 + 32];
+  std::uint32_t* const entries = entryRoom + 16;
+  std::uint64_t threesOf[kBlocks];
+  const __m512i sixBits = _mm512_set1_epi16(0x3F);
   char* o = out;
   std::size_t i = 0;
-  while (i + 64 <= n) {
-    const __m512i block = _mm512_loadu_si512(p + i);
-    if (_mm512_movepi8_mask(block) == 0) {
-      _mm512_storeu_si512(o, block);
-      o += 64;
+  std::uint64_t carry = 0;  // 1: byte i is the second byte of a sequence begun before it
+  std::uint64_t last = 0;   // where sequences begin in the last block taken
+  bool stopped = false;
+  while (!stopped) {
+    // Pass 1. A block needs the two bytes after it.
+    std::size_t blocks = 0;
+    std::size_t count = 0;
+    for (; blocks < kBlocks && i + 64 * blocks + 66 <= n; ++blocks) {
+      const unsigned char* b = p + i + 64 * blocks;
+      const __m512i block = _mm512_loadu_si512(b);
+      if (_mm512_movepi8_mask(block) == 0) {  // ASCII
+        threesOf[blocks] = 0;
+        continue;
+      }
+      const std::uint64_t leads =
+          _mm512_cmpge_epu8_mask(block, _mm512_set1_epi8(static_cast<char>(0xC0)));
+      const std::uint64_t threes = _mm512_mask_cmplt_epu8_mask(
+          leads, _mm512_sub_epi8(block, _mm512_set1_epi8(static_cast<char>(0xE0))),
+          _mm512_set1_epi8(0x10));
+      if (threes != leads) {
+        stopped = true;
+        break;
+      }
+      threesOf[blocks] = threes;
+      const __m512i character = _mm512_or_si512(
+          _mm512_or_si512(_mm512_slli_epi16(Widened(threes, b), 12),
+                          _mm512_slli_epi16(_mm512_and_si512(Widened(threes, b + 1), sixBits), 6)),
+          _mm512_and_si512(Widened(threes, b + 2), sixBits));
+      _mm512_storeu_si512(characters + count, character);
+      count += static_cast<std::size_t>(std::popcount(threes));
+    }
+    if (blocks == 0) break;
+    // Pass 2.
+    for (std::size_t k = 0; k < count; ++k) entries[k] = forms[characters[k]];
+    _mm512_storeu_si512(entries + count, _mm512_setzero_si512());
+    _mm512_storeu_si512(entries + count + 16, _mm512_setzero_si512());
+    // Pass 3.
+    std::size_t taken = 0;
+    for (std::size_t k = 0; k < blocks; ++k) {
+      const std::uint64_t threes = threesOf[k];
+      const auto codes = static_cast<std::size_t>(std::popcount(threes));
+      const __m512i block = _mm512_loadu_si512(p + i);
+      const auto other = static_cast<std::uint64_t>(_mm512_movepi8_mask(block));
+      if (other == 0) {
+        _mm512_storeu_si512(o, block);
+        o += 64;
+      } else {
+        // The block's entries must all be codes of two bytes.
+        const std::uint32_t wanted =
+            codes == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << codes) - 1;
+        const __m512i two = _mm512_set1_epi32(2);
+        const __m512i low = _mm512_loadu_si512(entries + taken);
+        const __m512i high = _mm512_loadu_si512(entries + taken + 16);
+        if ((_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted),
+                                           _mm512_srli_epi32(low, 24), two) |
+             _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted >> 16),
+                                           _mm512_srli_epi32(high, 24), two)) != 0) {
+          stopped = true;
+          break;
+        }
+        const std::uint32_t* const from = entries + taken - carry;
+        const __m512i pairs = _mm512_permutex2var_epi8(
+            _mm512_loadu_si512(from), _mm512_load_si512(kFromUtf8Picks.pairs[carry]),
+            _mm512_loadu_si512(from + 16));
+        // The places of each code: a sequence's first two bytes.
+        const std::uint64_t places = threes | threes << 1 | carry;
+        const __m512i placed = _mm512_mask_expand_epi8(block, places, pairs);
+        const std::uint64_t kept = ~other | places;
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, placed));
+        o += std::popcount(kept);
+      }
       i += 64;
-      continue;
+      taken += codes;
+      carry = threes >> 63;
+      last = threes;
     }
-    const __mmask64 leads =
-        _mm512_cmpge_epu8_mask(block, _mm512_set1_epi8(static_cast<char>(0xC0)));
-    const std::uint64_t threes = _mm512_mask_cmplt_epu8_mask(
-        leads, _mm512_sub_epi8(block, _mm512_set1_epi8(static_cast<char>(0xE0))),
-        _mm512_set1_epi8(0x10));
-    if (threes != leads) break;
-    // A sequence begun in the last two bytes is left to the next block.
-    const std::uint64_t cut = threes >> 62;
-    const unsigned length = cut != 0 ? 62 + static_cast<unsigned>(std::countr_zero(cut)) : 64;
-    const std::uint64_t within =
-        length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-    const std::uint64_t firsts = threes & within;
-    const auto count = static_cast<unsigned>(std::popcount(firsts));
-    const __m512i first = _mm512_maskz_compress_epi8(firsts, block);
-    const __m512i second = _mm512_maskz_compress_epi8(firsts << 1, block);
-    const __m512i third = _mm512_maskz_compress_epi8(firsts << 2, block);
-    __mmask16 wrong = 0;
-    const __m256i low =
-        Codes(_mm512_castsi512_si128(first), _mm512_castsi512_si128(second),
-              _mm512_castsi512_si128(third), forms,
-              count >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << count) - 1), wrong);
-    __m256i high = _mm256_setzero_si256();
-    if (count > 16) {  // at most 21 in 64 bytes
-      high = Codes(_mm512_extracti32x4_epi32(first, 1), _mm512_extracti32x4_epi32(second, 1),
-                   _mm512_extracti32x4_epi32(third, 1), forms,
-                   static_cast<__mmask16>((1u << (count - 16)) - 1), wrong);
-    }
-    if (wrong != 0) break;
-    const __m512i codes = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-    const __m512i placed = _mm512_mask_expand_epi8(block, firsts | firsts << 1, codes);
-    const std::uint64_t kept = within & ~(firsts << 2);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, placed));
-    o += std::popcount(kept);
-    i += length;
+    if (taken > 0) entries[-1] = entries[taken - 1];
+  }
+  // A sequence begun in the last byte taken is left to the scalar walk, its
+  // code's first byte taken back; one begun in the byte before it is whole
+  // but for its third byte, which is read here.
+  if ((last >> 63) != 0) {
+    --o;
+    --i;
+  } else if ((last >> 62 & 1) != 0) {
+    ++i;
   }
   out = o;
   return i;

@@ -255,7 +255,10 @@ TEST_P(FlatPaths, EncodesAsTheScalarWalk) {
   std::mt19937 random(54936);
   for (int round = 0; round < 4000; ++round) {
     std::u16string characters;
-    const std::size_t length = random() % 700;
+    // Now and then longer than the vector path's batch of 4096 bytes, and
+    // then only ASCII and ideographs, so that whole batches are taken.
+    const bool batches = round % 40 == 0;
+    const std::size_t length = batches ? 3000 + random() % 5000 : random() % 700;
     while (characters.size() < length) {
       const std::size_t ascii = random() % (random() % 3 == 0 ? 70 : 6);
       for (std::size_t k = 0; k < ascii; ++k)
@@ -263,9 +266,10 @@ TEST_P(FlatPaths, EncodesAsTheScalarWalk) {
       const std::size_t cjk = random() % (random() % 3 == 0 ? 40 : 8);
       for (std::size_t k = 0; k < cjk; ++k)
         characters += static_cast<char16_t>(0x4E00 + random() % 0x1000);
+      if (batches) continue;
       if (random() % 8 == 0) characters += others[random() % std::size(others)];
     }
-    if (random() % 2 == 0 && !characters.empty()) {
+    if (!batches && random() % 2 == 0 && !characters.empty()) {
       characters[random() % characters.size()] = static_cast<char16_t>(0x5E00 + random() % 0x100);
     }
     std::string text;
