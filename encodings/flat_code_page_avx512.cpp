@@ -66,6 +66,31 @@ constexpr FromUtf8Picks MakeFromUtf8Picks() {
 
 constexpr FromUtf8Picks kFromUtf8Picks = MakeFromUtf8Picks();
 
+// Pass 2 of either way: the table entry of each of the `count` keys at
+// `keys`, one load each and nothing else in the loop, which then runs at
+// the speed of the loads; then zeros, so that loads of 32 entries from any
+// of them read nothing left over. The entries are checked a block at a
+// time in pass 3.
+PLIMSETT_VBMI2 void LookUp(const std::uint16_t* keys, std::size_t count, const std::uint32_t* table,
+                           std::uint32_t* entries) {
+  for (std::size_t k = 0; k < count; ++k) entries[k] = table[keys[k]];
+  _mm512_storeu_si512(entries + count, _mm512_setzero_si512());
+  _mm512_storeu_si512(entries + count + 16, _mm512_setzero_si512());
+}
+
+// Whether the first `count` (up to 32) entries at `entries` all hold
+// `bytes` bytes.
+PLIMSETT_VBMI2 bool AllOfLength(const std::uint32_t* entries, std::size_t count, unsigned bytes) {
+  const std::uint32_t wanted = count == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << count) - 1;
+  const __m512i length = _mm512_set1_epi32(static_cast<int>(bytes));
+  return (_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted),
+                                        _mm512_srli_epi32(_mm512_loadu_si512(entries), 24),
+                                        length) |
+          _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted >> 16),
+                                        _mm512_srli_epi32(_mm512_loadu_si512(entries + 16), 24),
+                                        length)) == 0;
+}
+
 // The bytes at `at` where `places` says, compressed, in 16-bit lanes.
 PLIMSETT_VBMI2 __m512i Widened(std::uint64_t places, const unsigned char* at) {
   return _mm512_cvtepu8_epi16(
@@ -117,9 +142,7 @@ PLIMSETT_VBMI2 std::size_t FromUtf8Avx512(const unsigned char* p, std::size_t n,
     }
     if (blocks == 0) break;
     // Pass 2.
-    for (std::size_t k = 0; k < count; ++k) entries[k] = forms[characters[k]];
-    _mm512_storeu_si512(entries + count, _mm512_setzero_si512());
-    _mm512_storeu_si512(entries + count + 16, _mm512_setzero_si512());
+    LookUp(characters, count, forms, entries);
     // Pass 3.
     std::size_t taken = 0;
     for (std::size_t k = 0; k < blocks; ++k) {
@@ -131,16 +154,7 @@ PLIMSETT_VBMI2 std::size_t FromUtf8Avx512(const unsigned char* p, std::size_t n,
         _mm512_storeu_si512(o, block);
         o += 64;
       } else {
-        // The block's entries must all be codes of two bytes.
-        const std::uint32_t wanted =
-            codes == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << codes) - 1;
-        const __m512i two = _mm512_set1_epi32(2);
-        const __m512i low = _mm512_loadu_si512(entries + taken);
-        const __m512i high = _mm512_loadu_si512(entries + taken + 16);
-        if ((_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted),
-                                           _mm512_srli_epi32(low, 24), two) |
-             _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted >> 16),
-                                           _mm512_srli_epi32(high, 24), two)) != 0) {
+        if (!AllOfLength(entries + taken, codes, 2)) {
           stopped = true;
           break;
         }
@@ -314,26 +328,14 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
       carried = firsts >> 63;
     }
     if (blocks == 0) break;
-    // Pass 2: nothing else in the loop, which runs at the speed of the
-    // loads; the entries are checked a block at a time in pass 3.
-    for (std::size_t k = 0; k < count; ++k) entries[k] = utf8[codes[k]];
-    _mm512_storeu_si512(entries + count, _mm512_setzero_si512());
-    _mm512_storeu_si512(entries + count + 16, _mm512_setzero_si512());
+    // Pass 2.
+    LookUp(codes, count, utf8, entries);
     // Pass 3.
     std::size_t taken = 0;
     for (std::size_t k = 0; k < blocks; ++k) {
       const std::uint64_t firsts = firstsOf[k];
       const auto characters = static_cast<std::size_t>(std::popcount(firsts));
-      // The block's entries must all be characters of three bytes.
-      const std::uint32_t wanted =
-          characters == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << characters) - 1;
-      const __m512i three = _mm512_set1_epi32(3);
-      if ((_mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(wanted),
-                                         _mm512_srli_epi32(_mm512_loadu_si512(entries + taken), 24),
-                                         three) |
-           _mm512_mask_cmpneq_epi32_mask(
-               static_cast<__mmask16>(wanted >> 16),
-               _mm512_srli_epi32(_mm512_loadu_si512(entries + taken + 16), 24), three)) != 0) {
+      if (!AllOfLength(entries + taken, characters, 3)) {
         stopped = true;
         break;
       }
