@@ -1,13 +1,12 @@
 // The flat tables with AVX-512 (F, BW, VBMI, VBMI2): UTF-8 whose characters
-// are ASCII and three-byte sequences, as most CJK text is, converted a
-// block of 64 bytes at a time. The characters' numbers are taken from the
-// block by byte compression, their codes read from the table with gathers,
-// put in place of the first two bytes of each sequence by byte expansion,
-// and the third bytes dropped by compression again. A block with anything
-// else (two- or four-byte sequences, a character whose code is not two
-// bytes, one with no code) is left to the scalar walk, which refuses where
-// it must. Decoding has a way of its own (ToUtf8Avx512). Built into every x86
-// build but only called where the processor has these instructions.
+// are ASCII and three-byte sequences, as most CJK text is, and code page
+// bytes of ASCII and double-byte characters, converted 64 bytes at a time,
+// in batches: the characters (or codes) taken out of each block by byte
+// compression, their table entries read in one plain loop over the batch,
+// and put in place by byte expansion and compression. A block with
+// anything else is left to the scalar walk, which refuses where it must.
+// Built into every x86 build but only called where the processor has these
+// instructions.
 #include "encodings/flat_code_page.h"
 #include "encodings/utf8_vectors.h"  // PLIMSETT_X86_VECTORS
 
