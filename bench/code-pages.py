@@ -91,12 +91,20 @@ def expand(command, program, work):
     return [a.replace("{p}", program).replace("{w}", work) for a in command]
 
 
+# Where the output read from the pipe goes. Reading into one buffer keeps
+# the reader cheap: read1 made a new bytes object for every read, and at
+# these speeds that made the reader a large part of what was timed.
+SINK = memoryview(bytearray(1 << 20))
+
+
 def timed(command):
     """Seconds of one run of `command`, its output read from a pipe."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE)
-    while process.stdout.read1(1 << 20):
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, bufsize=0)
+    pipe = process.stdout.fileno()
+    while os.readv(pipe, [SINK]):
         pass
+    process.stdout.close()
     if process.wait() != 0:
         sys.exit(f"{command[0]} failed: {' '.join(command)}")
     return time.perf_counter() - start
