@@ -89,7 +89,7 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
       if (toCodePage) {
         // What comes before the zero byte may be refused first, and so
         // may a UTF-8 sequence that the zero byte cuts.
-        bytes = std::string_view(text.data(), toCodePage->Encode(bytes, text.data()));
+        bytes = toCodePage->EncodeOrPass(bytes, text.data());
         if (zero != nullptr) toCodePage->Finish();
       }
       if (zero != nullptr) FailZeroByte(input, output, offset + beforeZero, "the byte-set text");

@@ -125,13 +125,31 @@ void Utf8Carry::Finish(Refusal::Kind kind, unsigned codePage) const {
   }
 }
 
+bool Utf8Carry::FeedAscii(std::string_view chunk) {
+  if (carried_ > 0 ||
+      !detail::AllAscii(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size())) {
+    return false;
+  }
+  fed_ += chunk.size();
+  return true;
+}
+
 std::size_t CodePageEncoder::Encode(std::string_view chunk, char* out) {
+  const std::string_view bytes = EncodeOrPass(chunk, out);
+  if (bytes.data() != out && !bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  return bytes.size();
+}
+
+std::string_view CodePageEncoder::EncodeOrPass(std::string_view chunk, char* out) {
+  if ((!codePage_.system_ || codePage_.system_->AsciiAsItIs()) && carry_.FeedAscii(chunk)) {
+    return chunk;
+  }
   std::size_t written = 0;
   carry_.Feed(chunk, Refusal::Kind::kNotUtf8, codePage_.number(),
               [&](std::string_view stretch, std::uint64_t offset) {
                 written += Take(stretch, offset, out + written);
               });
-  return written;
+  return std::string_view(out, written);
 }
 
 std::size_t CodePageEncoder::Take(std::string_view stretch, std::uint64_t offset, char* out) {

@@ -100,6 +100,9 @@ class Utf8Carry {
   void Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePage, Take take);
   // The input ended: refuses a sequence still carried.
   void Finish(Refusal::Kind kind, unsigned codePage) const;
+  // Where no sequence is carried and `chunk` is all ASCII, counts it as fed
+  // and answers true; otherwise changes nothing and answers false.
+  bool FeedAscii(std::string_view chunk);
 
  private:
   char carry_[8] = {};
@@ -117,6 +120,11 @@ class CodePageEncoder {
   // Writes the code page's bytes for the UTF-8 of `chunk` to `out` and
   // returns how many. A UTF-8 byte-order mark at the very start is skipped.
   std::size_t Encode(std::string_view chunk, char* out);
+  // The same, returning the bytes; but where `chunk` is its own bytes in
+  // the code page (all ASCII, in a code page that keeps ASCII as it is,
+  // and no sequence waiting for it), nothing is written: `chunk` itself is
+  // handed back.
+  std::string_view EncodeOrPass(std::string_view chunk, char* out);
   // The input ended: refuses a sequence cut off by its end.
   void Finish() const;
 

@@ -172,5 +172,30 @@ TEST(CodePageDecoder, PassesChunksOfAsciiAsTheyAre) {
   EXPECT_EQ(out.substr(0, ascii.size()), ascii);
 }
 
+// The same for encoding: a chunk of ASCII comes back as it is, but a
+// chunk that must finish a sequence begun before it is read, and refused.
+TEST(CodePageEncoder, PassesChunksOfAsciiAsTheyAre) {
+  for (const unsigned number : {936u, kUtf8CodePage}) {
+    SCOPED_TRACE("code page " + std::to_string(number));
+    CodePage page(number);
+    CodePageEncoder encoder(page);
+    std::string out(64, '\0');
+    const std::string ascii = "plain, 123";
+    std::string_view bytes = encoder.EncodeOrPass(ascii, out.data());
+    EXPECT_EQ(bytes, ascii);
+    EXPECT_EQ(bytes.data(), ascii.data());
+
+    const std::string cut = "x\xE4";  // the first byte of U+4E00
+    EXPECT_EQ(encoder.EncodeOrPass(cut, out.data()), "x");
+    try {
+      encoder.EncodeOrPass("abc", out.data());
+      ADD_FAILURE() << "a sequence cut by ASCII was taken";
+    } catch (const Unconvertible& refusal) {
+      EXPECT_EQ(refusal.refusal().offset, ascii.size() + 1);
+      EXPECT_EQ(refusal.refusal().bytes, "\xE4");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plimsett::encodings
