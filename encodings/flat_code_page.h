@@ -34,11 +34,11 @@ struct Converted {
 namespace detail {
 
 // A vector path of FromUtf8: converts the UTF-8 at `p` (well formed, `n`
-// bytes, beginning with a character) by whole blocks of 64 bytes, from the
-// start until the first block it does not take or the last whole block,
-// with the table of forms `forms`. Writes to `out` and moves it on,
-// writing at most `n` bytes; returns the bytes read, a whole number of
-// characters.
+// bytes, beginning with a character) by blocks of 64 bytes, from the start
+// until the first block it does not take or the last block that leaves it
+// the bytes it reads past the block, with the table of forms `forms`.
+// Writes to `out` and moves it on, writing at most `n` bytes; returns the
+// bytes read, a whole number of characters.
 using FromUtf8Blocks = std::size_t (*)(const unsigned char* p, std::size_t n,
                                        const std::uint32_t* forms, char*& out);
 
