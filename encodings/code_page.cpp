@@ -184,6 +184,7 @@ std::string_view CodePageDecoder::DecodeOrPass(std::string_view chunk, char* out
   std::size_t written = 0;
   if (!codePage_.system_) {
     // UTF-8 is only checked: it passes as it is.
+    if (carry_.FeedAscii(chunk)) return chunk;
     carry_.Feed(chunk, Refusal::Kind::kNoCharacter, kUtf8CodePage,
                 [&](std::string_view stretch, std::uint64_t) {
                   std::memcpy(out + written, stretch.data(), stretch.size());

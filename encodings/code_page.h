@@ -145,8 +145,9 @@ class CodePageDecoder {
   // returns how many bytes that is.
   std::size_t Decode(std::string_view chunk, char* out);
   // The same, returning the UTF-8; but where `chunk` is its own UTF-8 (all
-  // ASCII, in a code page that keeps ASCII as it is, and no lead byte
-  // waiting for it), nothing is written: `chunk` itself is handed back.
+  // ASCII, in a code page that keeps ASCII as it is, and no lead byte or
+  // sequence waiting for it), nothing is written: `chunk` itself is handed
+  // back.
   std::string_view DecodeOrPass(std::string_view chunk, char* out);
   // The input ended: refuses a lead byte without the byte after it.
   void Finish() const;

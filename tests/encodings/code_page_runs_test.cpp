@@ -165,6 +165,14 @@ TEST(CodePageDecoder, PassesChunksOfAsciiAsTheyAre) {
   EXPECT_EQ(text.data(), out.data());
   decoder.Finish();
 
+  // UTF-8 passes too, unless a sequence waits for the chunk.
+  CodePage utf8(kUtf8CodePage);
+  CodePageDecoder checking(utf8);
+  text = checking.DecodeOrPass(ascii, out.data());
+  EXPECT_EQ(text.data(), ascii.data());
+  EXPECT_EQ(checking.DecodeOrPass("\xE4", out.data()), "");
+  EXPECT_THROW(checking.DecodeOrPass(ascii, out.data()), Unconvertible);
+
   // Decode writes in every case.
   CodePageDecoder copying(gbk);
   std::fill(out.begin(), out.end(), '\0');
