@@ -341,6 +341,7 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
       const __m512i block = _mm512_loadu_si512(p + i);
       if ((firsts | carry) == 0) {
         _mm512_storeu_si512(o, block);
+        o += 64;
       } else {
         const std::uint32_t* const entry = entries + taken;
         __m512i low = _mm512_mask_expand_epi8(block, firsts, EntryBytes(entry, 0));
@@ -354,9 +355,8 @@ PLIMSETT_VBMI2 std::size_t ToUtf8Avx512(const unsigned char* p, std::size_t n,
         o += std::popcount(kept0);
         _mm512_storeu_si512(
             o, _mm512_maskz_compress_epi8(kept1, _mm512_permutex2var_epi8(low, secondHalf, high)));
-        o += std::popcount(kept1) - 64;
+        o += std::popcount(kept1);
       }
-      o += 64;
       i += 64;
       taken += characters;
       carry = firsts >> 63;

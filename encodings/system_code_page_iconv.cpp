@@ -40,11 +40,14 @@ class Iconv {
 
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
+  // The state back to the start of a text.
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
   // Converts the whole of `in`, as a text of its own (the state starts
   // afresh and is flushed at the end). Returns the bytes written to `out`,
   // or -1 unless every byte of `in` converted.
   long Convert(const void* in, std::size_t size, void* out, std::size_t room) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    Reset();
     char* inPointer = static_cast<char*>(const_cast<void*>(in));
     char* outPointer = static_cast<char*>(out);
     std::size_t outLeft = room;
@@ -71,8 +74,6 @@ class Iconv {
     written = room - outLeft;
     return size - inLeft;
   }
-
-  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
   // Whether the state holds nothing more to write.
   bool Flushed() {

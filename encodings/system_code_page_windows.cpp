@@ -21,7 +21,6 @@ namespace plimsett::encodings {
 struct SystemCodePage::Tables {
   UINT number = 0;
   std::vector<wchar_t> wide;  // the stretch at hand in UTF-16
-  bool asciiAsItIs = false;   // 00-7F are ASCII both ways
 
   Converted ToUtf8(const SystemCodePage& page, std::string_view bytes, char* out);
   Converted FromUtf8(std::string_view text, char* out);
@@ -108,7 +107,6 @@ SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Table
   for (unsigned byte = 0; same && byte < 0x80; ++byte) {
     same = !leadBytes_[byte] && wide[byte] == byte && back[byte] == ascii[byte];
   }
-  tables_->asciiAsItIs = same;
   asciiAsItIs_ = same;
 }
 
@@ -116,7 +114,7 @@ SystemCodePage::~SystemCodePage() = default;
 
 Converted SystemCodePage::ToUtf8(std::string_view bytes, char* out) {
   Tables& tables = *tables_;
-  if (!tables.asciiAsItIs) return tables.ToUtf8(*this, bytes, out);
+  if (!asciiAsItIs_) return tables.ToUtf8(*this, bytes, out);
   return ByAsciiRuns(
       bytes, out, [&](const unsigned char* p) { return IsLeadByte(*p) ? 2 : 1; },
       [&](std::string_view stretch, char* o) { return tables.ToUtf8(*this, stretch, o); });
@@ -124,7 +122,7 @@ Converted SystemCodePage::ToUtf8(std::string_view bytes, char* out) {
 
 Converted SystemCodePage::FromUtf8(std::string_view text, char* out) {
   Tables& tables = *tables_;
-  if (!tables.asciiAsItIs) return tables.FromUtf8(text, out);
+  if (!asciiAsItIs_) return tables.FromUtf8(text, out);
   return ByAsciiRuns(
       text, out, [](const unsigned char* p) { return Utf8Length(*p); },
       [&](std::string_view stretch, char* o) { return tables.FromUtf8(stretch, o); });
