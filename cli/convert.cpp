@@ -1,5 +1,6 @@
 #include "cli/convert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli/failure.h"
+#include "cli/handoff.h"
 #include "cli/input.h"
 #include "cli/output.h"
 #include "core/byte_set_text.h"
@@ -32,6 +34,35 @@ void ForEachChunk(Input& input, std::size_t chunkSize, Step step) {
     if (size > 0) step(std::string_view(chunk.data(), size), offset);
     if (input.ended()) return;
     offset += size;
+  }
+}
+
+// How much a buffer for the second thread holds: the first steps' results
+// of a few chunks of `chunkResult` bytes at most, since each hand-over
+// wakes the other thread, which costs as much as converting some KiB; but
+// no more than 256 KiB, or one chunk's where that is more, so that memory
+// stays small.
+std::size_t HandoffCapacity(std::size_t chunkResult) {
+  constexpr std::size_t kMostBytes = 256 * 1024;
+  return std::max(chunkResult, std::min(4 * chunkResult, kMostBytes));
+}
+
+// Runs the first steps of a stream on this thread, and the hand-overs to
+// the second: whenever reading the input may wait for more to come, so
+// that the result of what has come is written first.
+// Whatever stops the stream, the second thread first takes what it was
+// handed, so that a failure there, which comes earlier in the input, is
+// the one reported, and a message sees the output as it is left.
+template <typename Steps>
+void RunStream(Input& input, Handoff& handoff, std::size_t chunkSize, Steps steps) {
+  try {
+    ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+      steps(chunk, offset);
+      if (input.MayWait()) handoff.Pass();
+    });
+  } catch (...) {
+    handoff.Finish();
+    throw;
   }
 }
 
@@ -60,11 +91,13 @@ std::string WhatWasWritten(const Output& output, const char* what) {
 
 // A byte-set text is a text, and holds no zero byte. Checked before
 // anything of the chunk is written, so that the output ends at a chunk
-// boundary before the zero byte; `what` names the result.
+// boundary before the zero byte, once what was handed over is written;
+// `what` names the result.
 void RefuseZeroByte(std::string_view chunk, std::uint64_t offset, const Input& input,
-                    const Output& output, const char* what) {
+                    const Output& output, Handoff& handoff, const char* what) {
   const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
   if (zero != nullptr) {
+    handoff.Finish();
     FailZeroByte(input, output, offset + static_cast<std::uint64_t>(zero - chunk.data()), what);
   }
 }
@@ -72,29 +105,42 @@ void RefuseZeroByte(std::string_view chunk, std::uint64_t offset, const Input& i
 }  // namespace
 
 void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage) {
-  ByteSetTextEncoder encoder;
   std::optional<CodePageEncoder> toCodePage;
   if (codePage != nullptr) toCodePage.emplace(*codePage);
-  const std::size_t textSize = toCodePage ? CodePageEncoder::MaxOutput(chunkSize) : 0;
-  std::vector<char> text(textSize);
-  std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(toCodePage ? textSize : chunkSize));
+  // This thread turns the text into the code page's bytes; the second one
+  // writes their numbers.
+  const std::size_t capacity =
+      HandoffCapacity(toCodePage ? CodePageEncoder::MaxOutput(chunkSize) : chunkSize);
+  ByteSetTextEncoder encoder;
+  std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(capacity));
+  Handoff handoff(capacity, [&](std::string_view bytes) {
+    output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
+  });
   try {
-    ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
-      // Checked before anything of the chunk is written, so that the
-      // output ends at a chunk boundary before the zero byte.
+    RunStream(input, handoff, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+      // Nothing of a chunk with a zero byte is written, so that the output
+      // ends at a chunk boundary before it.
       const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
       const std::size_t beforeZero =
           zero != nullptr ? static_cast<std::size_t>(zero - chunk.data()) : chunk.size();
-      std::string_view bytes = chunk.substr(0, beforeZero);
+      const std::string_view bytes = chunk.substr(0, beforeZero);
+      std::size_t size = bytes.size();
+      char* const room = handoff.Room(toCodePage ? CodePageEncoder::MaxOutput(size) : size);
       if (toCodePage) {
         // What comes before the zero byte may be refused first, and so
         // may a UTF-8 sequence that the zero byte cuts.
-        bytes = toCodePage->EncodeOrPass(bytes, text.data());
+        size = toCodePage->Encode(bytes, room);
         if (zero != nullptr) toCodePage->Finish();
+      } else if (size > 0) {
+        std::memcpy(room, bytes.data(), size);
       }
-      if (zero != nullptr) FailZeroByte(input, output, offset + beforeZero, "the byte-set text");
-      output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
+      if (zero != nullptr) {
+        handoff.Finish();
+        FailZeroByte(input, output, offset + beforeZero, "the byte-set text");
+      }
+      handoff.Added(size);
     });
+    handoff.Finish();
     if (toCodePage) toCodePage->Finish();
   } catch (const Unconvertible& refusal) {
     FailUnconvertible(input, output, refusal, false);
@@ -102,23 +148,27 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
 }
 
 void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage) {
-  ByteSetTextDecoder decoder;
   std::optional<CodePageDecoder> fromCodePage;
   if (codePage != nullptr) fromCodePage.emplace(*codePage);
-  std::vector<char> decoded(ByteSetTextDecoder::MaxOutput(chunkSize));
-  std::vector<char> text(fromCodePage ? CodePageDecoder::MaxOutput(decoded.size()) : 0);
-  const auto write = [&](std::size_t size) {
-    if (!fromCodePage) return output.Write(decoded.data(), size);
-    const std::string_view utf8 =
-        fromCodePage->DecodeOrPass(std::string_view(decoded.data(), size), text.data());
-    output.Write(utf8.data(), utf8.size());
-  };
+  // This thread reads the numbers; the second one turns the bytes into
+  // UTF-8 and writes it.
+  const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(chunkSize));
+  std::vector<char> text(fromCodePage ? CodePageDecoder::MaxOutput(capacity) : 0);
+  Handoff handoff(capacity, [&](std::string_view bytes) {
+    const std::string_view written =
+        fromCodePage ? fromCodePage->DecodeOrPass(bytes, text.data()) : bytes;
+    output.Write(written.data(), written.size());
+  });
+  ByteSetTextDecoder decoder;
+  const char* const what = fromCodePage ? "the text" : "the bytes";
   try {
-    ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
-      RefuseZeroByte(chunk, offset, input, output, fromCodePage ? "the text" : "the bytes");
-      write(decoder.Decode(chunk, decoded.data()));
+    RunStream(input, handoff, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+      RefuseZeroByte(chunk, offset, input, output, handoff, what);
+      char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(chunk.size()));
+      handoff.Added(decoder.Decode(chunk, room));
     });
-    write(decoder.Finish(decoded.data()));
+    handoff.Added(decoder.Finish(handoff.Room(ByteSetTextDecoder::kMaxFinishOutput)));
+    handoff.Finish();
     if (fromCodePage) fromCodePage->Finish();
   } catch (const Unconvertible& refusal) {
     FailUnconvertible(input, output, refusal, true);

@@ -19,6 +19,8 @@ Input::Input(const std::string& path)
 
 Input::~Input() { Close(); }
 
+bool Input::MayWait() const { return inPieces_ && !ended_ && !HasMoreNow(fd_); }
+
 void Input::Close() {
   if (ownsFd_) CloseFile(fd_);
   ownsFd_ = false;

@@ -23,6 +23,9 @@ class Input {
   // Whether a read has met the end of the input: asking again would make a
   // terminal wait for a second end-of-file.
   bool ended() const { return ended_; }
+  // Whether the next Fill may wait for more to come: the input is a pipe
+  // or a terminal, and nothing of it waits to be read now.
+  bool MayWait() const;
 
   // Closes the input file once it has been read whole, so that the file may
   // be replaced (Windows refuses to rename over a file that is open).

@@ -12,6 +12,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -118,6 +119,15 @@ bool ArrivesInPieces(int fd) {
   return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
 }
 
+bool HasMoreNow(int fd) {
+  const HANDLE handle = HandleOf(fd);
+  if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  DWORD waiting = 0;
+  if (PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) return waiting > 0;
+  // The writer has gone: the end has come.
+  return GetLastError() == ERROR_BROKEN_PIPE;
+}
+
 bool IsBrokenPipe(SystemError error) {
   return error.code == ERROR_NO_DATA || error.code == ERROR_BROKEN_PIPE;
 }
@@ -191,6 +201,11 @@ bool ArrivesInPieces(int fd) {
   struct stat facts {};
   return fstat(fd, &facts) == 0 &&
          (S_ISFIFO(facts.st_mode) || S_ISCHR(facts.st_mode) || S_ISSOCK(facts.st_mode));
+}
+
+bool HasMoreNow(int fd) {
+  pollfd wanted{fd, POLLIN, 0};
+  return poll(&wanted, 1, 0) == 1;
 }
 
 bool IsBrokenPipe(SystemError error) { return error.code == EPIPE; }

@@ -36,6 +36,10 @@ int CloseFile(int fd);
 // Whether reading `fd` may return less than asked long before its end
 // (a pipe, a terminal, a console): what comes is converted as it comes.
 bool ArrivesInPieces(int fd);
+// For such a descriptor: whether something waits to be read from it now
+// (or its end has come), so that reading it returns at once. A Windows
+// console always says no.
+bool HasMoreNow(int fd);
 
 // Whether `error` says that the reader of a pipe has gone.
 bool IsBrokenPipe(SystemError error);

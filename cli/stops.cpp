@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,6 +60,8 @@ void KeepOnStop() { g_stopHandle = nullptr; }
 
 StopsHeld::StopsHeld() { EnterCriticalSection(&g_lock); }
 StopsHeld::~StopsHeld() { LeaveCriticalSection(&g_lock); }
+
+std::thread StartThreadWithoutStops(std::function<void()> run) { return std::thread(std::move(run)); }
 
 void EndByBrokenPipe() { ExitProcess(kBrokenPipeStatus); }
 
@@ -142,17 +145,23 @@ void KeepOnStop() { g_stopFolder = -1; }
 
 StopsHeld::StopsHeld() {
   const sigset_t set = StopSignals();
-  sigprocmask(SIG_BLOCK, &set, &saved_);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
-StopsHeld::~StopsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+StopsHeld::~StopsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+std::thread StartThreadWithoutStops(std::function<void()> run) {
+  // A new thread starts with the signals its maker blocks.
+  const StopsHeld held;
+  return std::thread(std::move(run));
+}
 
 void EndByBrokenPipe() {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGPIPE);
   _exit(kBrokenPipeStatus);
 }

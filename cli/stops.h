@@ -6,6 +6,9 @@
 // (SIGPIPE and SIGXFSZ are ignored), and how a broken pipe then ends it.
 #pragma once
 
+#include <functional>
+#include <thread>
+
 #ifndef _WIN32
 #include <csignal>
 #endif
@@ -34,8 +37,8 @@ void RemoveOnStop(const StopTarget& target);
 void KeepOnStop();
 
 // Holds the stops back while it lives: on POSIX systems the signals are
-// blocked; on Windows the console handler waits for it, and once the
-// handler has run, waits for ever (the process is ending).
+// blocked on the calling thread; on Windows the console handler waits for
+// it, and once the handler has run, waits for ever (the process is ending).
 class StopsHeld {
  public:
   StopsHeld();
@@ -48,6 +51,12 @@ class StopsHeld {
   sigset_t saved_;
 #endif
 };
+
+// Starts a thread that never takes a stop, so that the main thread, which
+// holds the stops where it must, takes every one: on POSIX systems the
+// signals are blocked on the new thread for good. (A Windows console
+// handler runs on a thread of its own anyway.)
+std::thread StartThreadWithoutStops(std::function<void()> run);
 
 // Ends the process as a write to a pipe whose reader has gone ends `cat` or
 // `sort`: silently, by SIGPIPE (exit status 141 in a shell). Windows has no

@@ -199,6 +199,22 @@ class CodePageTest(unittest.TestCase):
                     self.assertEqual(done.stdout, before[:len(done.stdout)],
                                      f"not the start of {before!r}")
 
+    # Decoding reads the numbers while the bytes before them are turned into
+    # text: a byte that is no character comes first, though the reading has
+    # already met a zero byte further on; and what was written is said truly.
+    def test_a_refusal_comes_before_a_zero_byte_further_on(self):
+        after = b"98," * 2000 + b"\0"
+        for data in [b"97,255," + after, b"97," * 30000 + b"255," + after]:
+            for size in [1, 9, 4096]:
+                with self.subTest(size=size, length=len(data)):
+                    done = run(["decode", "--code-page=936", f"--chunk-size={size}"], data)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertIn(b"byte FF at offset", done.stderr)
+                    said = (b"is incomplete" if done.stdout
+                            else b"nothing was written to standard output")
+                    self.assertIn(said, done.stderr)
+                    self.assertEqual(done.stdout, b"a" * len(done.stdout))
+
     def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
         for value, named in [("54936", "54936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),
                              ("-936", "-936"), ("", "''")]:

@@ -1,6 +1,6 @@
-// bytesettext.exe's output to what is not a file on a disk: devices named
-// with -o, a pipe whose reader has gone, and standard handles the program
-// was started without.
+// bytesettext.exe's streams that are no file on a disk: devices named with
+// -o, pipes in and out, and standard handles the program was started
+// without.
 #include <windows.h>
 
 #include <string>
@@ -64,6 +64,64 @@ TEST_F(WindowsStreams, BrokenPipeEndsSilently) {
     EXPECT_EQ(child.Wait(10000), 141u);
     err.Close();
     EXPECT_EQ(Read("err"), "");
+  }
+}
+
+// What has come through a pipe is converted and written before the program
+// waits for more: `(echo abc & pause) | bytesettext encode` shows 97,98,99
+// at once.
+TEST_F(WindowsStreams, ResultOfWhatHasComeIsWrittenAtOnce) {
+  struct Case {
+    const char* command;
+    std::string first, firstResult, second, whole;
+  };
+  for (const Case& c : {Case{"encode", "abc", "97,98,99", "def", "97,98,99,100,101,102"},
+                        Case{"decode", "97,98,99,", "abc", "100", "abcd"}}) {
+    SCOPED_TRACE(c.command);
+    HANDLE inRead = nullptr;
+    HANDLE inWrite = nullptr;
+    HANDLE outRead = nullptr;
+    HANDLE outWrite = nullptr;
+    ASSERT_TRUE(CreatePipe(&inRead, &inWrite, nullptr, 0));
+    ASSERT_TRUE(CreatePipe(&outRead, &outWrite, nullptr, 0));
+    Inherited in(inRead);
+    Inherited out(outWrite);
+    Child child({c.command}, 0, in.get(), out.get(), nullptr);
+    ASSERT_TRUE(child.started());
+    in.Close();
+    out.Close();
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(inWrite, c.first.data(), static_cast<DWORD>(c.first.size()), &put,
+                          nullptr));
+    // Read what comes out; the first result must come while the input is
+    // still open.
+    std::string result;
+    const auto readMore = [&] {
+      char buffer[256];
+      DWORD got = 0;
+      if (!ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+      result.append(buffer, got);
+      return true;
+    };
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (result.size() < c.firstResult.size() && GetTickCount64() < deadline) {
+      DWORD waiting = 0;
+      if (!PeekNamedPipe(outRead, nullptr, 0, nullptr, &waiting, nullptr)) break;
+      if (waiting > 0) {
+        readMore();
+      } else {
+        Sleep(5);
+      }
+    }
+    EXPECT_EQ(result, c.firstResult) << "nothing came out before the input ended";
+    ASSERT_TRUE(WriteFile(inWrite, c.second.data(), static_cast<DWORD>(c.second.size()), &put,
+                          nullptr));
+    CloseHandle(inWrite);
+    while (readMore()) {
+    }
+    CloseHandle(outRead);
+    EXPECT_EQ(child.Wait(10000), 0u);
+    EXPECT_EQ(result, c.whole);
   }
 }
 

@@ -1,0 +1,135 @@
+// The second thread of a conversion takes what it is handed whole and in
+// order, and its failure comes back to the calling thread first.
+#include "cli/handoff.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
+
+#include <gtest/gtest.h>
+
+namespace plimsett::cli {
+namespace {
+
+// Appends `piece` to the buffer being filled.
+void Add(Handoff& handoff, std::string_view piece) {
+  char* const room = handoff.Room(piece.size());
+  std::memcpy(room, piece.data(), piece.size());
+  handoff.Added(piece.size());
+}
+
+TEST(Handoff, TakesEverythingInOrderAndWhole) {
+  std::string taken;
+  std::vector<std::size_t> sizes;
+  std::string added;
+  {
+    Handoff handoff(10, [&](std::string_view bytes) {
+      taken.append(bytes);
+      sizes.push_back(bytes.size());
+    });
+    for (int i = 0; i < 500; ++i) {
+      const std::string piece = std::to_string(i) + (i % 7 == 0 ? "," : ";");
+      Add(handoff, piece);
+      added += piece;
+      if (i % 50 == 0) handoff.Pass();
+    }
+    Add(handoff, "");
+    handoff.Finish();
+    EXPECT_EQ(taken, added);
+  }
+  // Each buffer went over once it had no room for the next piece, and no
+  // piece was split between two.
+  for (const std::size_t size : sizes) {
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(size, 10u);
+  }
+  EXPECT_GT(sizes.size(), added.size() / 10);
+}
+
+TEST(Handoff, PassHandsOverAtOnce) {
+  std::string taken;
+  Handoff handoff(100, [&](std::string_view bytes) { taken.append(bytes); });
+  Add(handoff, "abc");
+  handoff.Pass();
+  Add(handoff, "def");
+  handoff.Pass();
+  // Both were handed over; Finish waits for them to be taken.
+  handoff.Finish();
+  EXPECT_EQ(taken, "abcdef");
+  handoff.Finish();
+  EXPECT_EQ(taken, "abcdef");
+}
+
+TEST(Handoff, AFailureOfTheSecondThreadComesBackAndStopsIt) {
+  int takes = 0;
+  std::string taken;
+  {
+    Handoff handoff(4, [&](std::string_view bytes) {
+      ++takes;
+      if (bytes.find('!') != std::string_view::npos) throw std::runtime_error("refused");
+      taken.append(bytes);
+    });
+    // The failure comes back from a hand-over at most two buffers later.
+    bool thrown = false;
+    try {
+      Add(handoff, "ab");
+      Add(handoff, "c!");
+      for (int i = 0; i < 100; ++i) Add(handoff, "de");
+    } catch (const std::runtime_error& failure) {
+      thrown = true;
+      EXPECT_STREQ(failure.what(), "refused");
+    }
+    EXPECT_TRUE(thrown);
+    // Finish throws it as often as it is asked.
+    EXPECT_THROW(handoff.Finish(), std::runtime_error);
+    EXPECT_THROW(handoff.Finish(), std::runtime_error);
+  }
+  // Nothing after the buffer that failed was taken.
+  EXPECT_EQ(takes, 1);
+  EXPECT_EQ(taken, "");
+}
+
+TEST(Handoff, EndsWithoutFinishTakingWhatItWasHanded) {
+  std::string taken;
+  {
+    Handoff handoff(4, [&](std::string_view bytes) { taken.append(bytes); });
+    Add(handoff, "abc");
+    Add(handoff, "de");  // hands "abc" over
+    Add(handoff, "fgh");  // hands "de" over; "fgh" is never handed over
+  }
+  EXPECT_EQ(taken, "abcde");
+}
+
+TEST(Handoff, RefusesToGiveMoreRoomThanABufferHas) {
+  Handoff handoff(4, [](std::string_view) {});
+  EXPECT_THROW(handoff.Room(5), std::logic_error);
+}
+
+#ifndef _WIN32
+// A stop signal must reach the calling thread, which holds the stops
+// around the steps that make or end a file; the second thread never
+// takes one.
+TEST(Handoff, TheSecondThreadHoldsTheStops) {
+  sigset_t held;
+  sigemptyset(&held);
+  Handoff handoff(4, [&](std::string_view) { pthread_sigmask(SIG_BLOCK, nullptr, &held); });
+  Add(handoff, "a");
+  handoff.Finish();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    EXPECT_EQ(sigismember(&held, signal), 1) << signal;
+  }
+  // The calling thread's own signals stay as they were.
+  sigset_t own;
+  pthread_sigmask(SIG_BLOCK, nullptr, &own);
+  EXPECT_EQ(sigismember(&own, SIGINT), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace plimsett::cli
