@@ -151,8 +151,17 @@ StopsHeld::StopsHeld() {
 StopsHeld::~StopsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 std::thread StartThreadWithoutStops(std::function<void()> run) {
-  // A new thread starts with the signals its maker blocks.
-  const StopsHeld held;
+  // A new thread starts with the signals its maker blocks. A fault
+  // (SIGSEGV and the like) goes to the thread that caused it, blocked or
+  // not, and a blocked one ends the process past the handler, leaving the
+  // temporary file: those stay open.
+  sigset_t stops = StopSignals();
+  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&stops, fault);
+  struct Masked {
+    sigset_t saved;
+    explicit Masked(const sigset_t& set) { pthread_sigmask(SIG_BLOCK, &set, &saved); }
+    ~Masked() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+  } const masked(stops);
   return std::thread(std::move(run));
 }
 

@@ -52,10 +52,11 @@ class StopsHeld {
 #endif
 };
 
-// Starts a thread that never takes a stop, so that the main thread, which
-// holds the stops where it must, takes every one: on POSIX systems the
-// signals are blocked on the new thread for good. (A Windows console
-// handler runs on a thread of its own anyway.)
+// Starts a thread that takes no stop from outside, so that the main
+// thread, which holds the stops where it must, takes every one: on POSIX
+// systems the signals are blocked on the new thread for good, but for
+// those of a fault it makes itself. (A Windows console handler runs on a
+// thread of its own anyway.)
 std::thread StartThreadWithoutStops(std::function<void()> run);
 
 // Ends the process as a write to a pipe whose reader has gone ends `cat` or

@@ -112,17 +112,21 @@ TEST(Handoff, RefusesToGiveMoreRoomThanABufferHas) {
 }
 
 #ifndef _WIN32
-// A stop signal must reach the calling thread, which holds the stops
-// around the steps that make or end a file; the second thread never
-// takes one.
+// A stop signal from outside must reach the calling thread, which holds
+// the stops around the steps that make or end a file; the second thread
+// never takes one.
 TEST(Handoff, TheSecondThreadHoldsTheStops) {
   sigset_t held;
   sigemptyset(&held);
   Handoff handoff(4, [&](std::string_view) { pthread_sigmask(SIG_BLOCK, nullptr, &held); });
   Add(handoff, "a");
   handoff.Finish();
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
     EXPECT_EQ(sigismember(&held, signal), 1) << signal;
+  }
+  // A fault of its own still runs the handler, which removes the file.
+  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+    EXPECT_EQ(sigismember(&held, signal), 0) << signal;
   }
   // The calling thread's own signals stay as they were.
   sigset_t own;
