@@ -1,4 +1,6 @@
-// The conversion loop: the whole input, chunk by chunk, in bounded memory.
+// The conversion loop: the whole input, chunk by chunk, in bounded memory,
+// on two threads (handoff.h): the calling thread reads and does the first
+// step, a second one does the last and writes.
 #pragma once
 
 #include <cstddef>
