@@ -24,14 +24,15 @@ using encodings::Unconvertible;
 namespace {
 
 // Hands each chunk of the input to `step`, with the offset of its first
-// byte, until the input ends.
-template <typename Step>
-void ForEachChunk(Input& input, std::size_t chunkSize, Step step) {
-  std::vector<char> chunk(chunkSize);
+// byte, until the input ends. Each chunk is read to where `place` says,
+// room for `chunkSize` bytes.
+template <typename Place, typename Step>
+void ForEachChunk(Input& input, std::size_t chunkSize, Place place, Step step) {
   std::uint64_t offset = 0;
   for (;;) {
-    const std::size_t size = input.Fill(chunk.data(), chunk.size());
-    if (size > 0) step(std::string_view(chunk.data(), size), offset);
+    char* const chunk = place();
+    const std::size_t size = input.Fill(chunk, chunkSize);
+    if (size > 0) step(std::string_view(chunk, size), offset);
     if (input.ended()) return;
     offset += size;
   }
@@ -53,10 +54,10 @@ std::size_t HandoffCapacity(std::size_t chunkResult) {
 // Whatever stops the stream, the second thread first takes what it was
 // handed, so that a failure there, which comes earlier in the input, is
 // the one reported, and a message sees the output as it is left.
-template <typename Steps>
-void RunStream(Input& input, Handoff& handoff, std::size_t chunkSize, Steps steps) {
+template <typename Place, typename Steps>
+void RunStream(Input& input, Handoff& handoff, std::size_t chunkSize, Place place, Steps steps) {
   try {
-    ForEachChunk(input, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+    ForEachChunk(input, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
       steps(chunk, offset);
       if (input.MayWait()) handoff.Pass();
     });
@@ -116,23 +117,24 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   Handoff handoff(capacity, [&](std::string_view bytes) {
     output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
   });
+  // Without a code page the input is read straight into the buffer that
+  // is handed over.
+  std::vector<char> text(toCodePage ? chunkSize : 0);
+  const auto place = [&] { return toCodePage ? text.data() : handoff.Room(chunkSize); };
   try {
-    RunStream(input, handoff, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+    RunStream(input, handoff, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
       // Nothing of a chunk with a zero byte is written, so that the output
       // ends at a chunk boundary before it.
       const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
       const std::size_t beforeZero =
           zero != nullptr ? static_cast<std::size_t>(zero - chunk.data()) : chunk.size();
-      const std::string_view bytes = chunk.substr(0, beforeZero);
-      std::size_t size = bytes.size();
-      char* const room = handoff.Room(toCodePage ? CodePageEncoder::MaxOutput(size) : size);
+      std::size_t size = beforeZero;
       if (toCodePage) {
         // What comes before the zero byte may be refused first, and so
         // may a UTF-8 sequence that the zero byte cuts.
-        size = toCodePage->Encode(bytes, room);
+        size = toCodePage->Encode(chunk.substr(0, beforeZero),
+                                  handoff.Room(CodePageEncoder::MaxOutput(beforeZero)));
         if (zero != nullptr) toCodePage->Finish();
-      } else if (size > 0) {
-        std::memcpy(room, bytes.data(), size);
       }
       if (zero != nullptr) {
         handoff.Finish();
@@ -161,8 +163,10 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   });
   ByteSetTextDecoder decoder;
   const char* const what = fromCodePage ? "the text" : "the bytes";
+  std::vector<char> numbers(chunkSize);
+  const auto place = [&] { return numbers.data(); };
   try {
-    RunStream(input, handoff, chunkSize, [&](std::string_view chunk, std::uint64_t offset) {
+    RunStream(input, handoff, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
       RefuseZeroByte(chunk, offset, input, output, handoff, what);
       char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(chunk.size()));
       handoff.Added(decoder.Decode(chunk, room));
