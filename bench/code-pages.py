@@ -11,7 +11,9 @@ wander with the load; ratios of neighbouring runs wander much less.
 The text: BENCH_MIB MiB (default 64) of UTF-8, 60% of its characters ASCII
 (words, blanks, punctuation, line ends) and 40% CJK ideographs from U+4E00
 to U+9FA5, in runs; the same text in code page 936 for the plain rows; and
-as much pure ASCII text. BENCH_PAIRS (default 15) repetitions per row.
+as much pure ASCII text. BENCH_PAIRS (default 25) repetitions per row: on a
+shared host one pair can take half as long again as the next, and the
+median of 15 still moved by a tenth from run to run.
 Checks first that every pair of commands that must agree gives the same
 bytes. Builds nothing.
 """
@@ -119,7 +121,7 @@ def main():
         sys.exit("usage: code-pages.py PATH-OF-bytesettext")
     program = os.path.abspath(sys.argv[1])
     mib = int(os.environ.get("BENCH_MIB", "64"))
-    pairs = int(os.environ.get("BENCH_PAIRS", "15"))
+    pairs = int(os.environ.get("BENCH_PAIRS", "25"))
     with tempfile.TemporaryDirectory(prefix="bytesettext-code-pages.") as work:
         ascii_share = make_inputs(work, mib, program)
         for a, b in SAME:

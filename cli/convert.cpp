@@ -109,18 +109,20 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   std::optional<CodePageEncoder> toCodePage;
   if (codePage != nullptr) toCodePage.emplace(*codePage);
   // This thread turns the text into the code page's bytes; the second one
-  // writes their numbers.
-  const std::size_t capacity =
-      HandoffCapacity(toCodePage ? CodePageEncoder::MaxOutput(chunkSize) : chunkSize);
+  // writes their numbers. The input is read straight into the buffer that
+  // is handed over, where it stays as it is without a code page, and where
+  // a chunk of ASCII, a code page's own bytes, stays too; other text is
+  // converted out of the way and then put in its place.
+  const std::size_t room = toCodePage ? CodePageEncoder::MaxOutput(chunkSize) : chunkSize;
+  const std::size_t capacity = HandoffCapacity(room);
   ByteSetTextEncoder encoder;
   std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(capacity));
   Handoff handoff(capacity, [&](std::string_view bytes) {
     output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
   });
-  // Without a code page the input is read straight into the buffer that
-  // is handed over.
-  std::vector<char> text(toCodePage ? chunkSize : 0);
-  const auto place = [&] { return toCodePage ? text.data() : handoff.Room(chunkSize); };
+  std::vector<char> converted(toCodePage ? room : 0);
+  char* read = nullptr;  // where the chunk at hand was read to
+  const auto place = [&] { return read = handoff.Room(room); };
   try {
     RunStream(input, handoff, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
       // Nothing of a chunk with a zero byte is written, so that the output
@@ -132,9 +134,11 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
       if (toCodePage) {
         // What comes before the zero byte may be refused first, and so
         // may a UTF-8 sequence that the zero byte cuts.
-        size = toCodePage->Encode(chunk.substr(0, beforeZero),
-                                  handoff.Room(CodePageEncoder::MaxOutput(beforeZero)));
+        const std::string_view bytes =
+            toCodePage->EncodeOrPass(chunk.substr(0, beforeZero), converted.data());
         if (zero != nullptr) toCodePage->Finish();
+        if (bytes.data() != read && !bytes.empty()) std::memcpy(read, bytes.data(), bytes.size());
+        size = bytes.size();
       }
       if (zero != nullptr) {
         handoff.Finish();
