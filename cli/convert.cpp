@@ -75,8 +75,12 @@ std::string WhatWasWritten(const Output& output, const char* what) {
              : "nothing was written to " + output.name();
 }
 
-[[noreturn]] void FailZeroByte(const Input& input, const Output& output, std::uint64_t offset,
-                               const char* what) {
+// Once the second thread has taken what it was handed: a failure there
+// comes earlier in the input, and the message sees the output as it is
+// left.
+[[noreturn]] void FailZeroByte(const Input& input, const Output& output, Handoff& handoff,
+                               std::uint64_t offset, const char* what) {
+  handoff.Finish();
   throw Failure(kExitZeroByte, input.name() + " holds a zero byte at offset " +
                                    std::to_string(offset) + ", and a text cannot hold one; " +
                                    WhatWasWritten(output, what));
@@ -92,14 +96,13 @@ std::string WhatWasWritten(const Output& output, const char* what) {
 
 // A byte-set text is a text, and holds no zero byte. Checked before
 // anything of the chunk is written, so that the output ends at a chunk
-// boundary before the zero byte, once what was handed over is written;
-// `what` names the result.
+// boundary before the zero byte; `what` names the result.
 void RefuseZeroByte(std::string_view chunk, std::uint64_t offset, const Input& input,
                     const Output& output, Handoff& handoff, const char* what) {
   const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
   if (zero != nullptr) {
-    handoff.Finish();
-    FailZeroByte(input, output, offset + static_cast<std::uint64_t>(zero - chunk.data()), what);
+    FailZeroByte(input, output, handoff, offset + static_cast<std::uint64_t>(zero - chunk.data()),
+                 what);
   }
 }
 
@@ -141,8 +144,7 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
         size = bytes.size();
       }
       if (zero != nullptr) {
-        handoff.Finish();
-        FailZeroByte(input, output, offset + beforeZero, "the byte-set text");
+        FailZeroByte(input, output, handoff, offset + beforeZero, "the byte-set text");
       }
       handoff.Added(size);
     });

@@ -8,8 +8,9 @@
 namespace plimsett::cli {
 
 Handoff::Handoff(std::size_t capacity, Take take)
-    : capacity_(capacity), take_(std::move(take)), buffers_{std::vector<char>(capacity),
-                                                            std::vector<char>(capacity)} {
+    : capacity_(capacity),
+      take_(std::move(take)),
+      buffers_{std::vector<char>(capacity), std::vector<char>(capacity)} {
   // A stop is taken on the calling thread, which holds the stops around
   // the steps that make or end an output file.
   thread_ = StartThreadWithoutStops([this] { Run(); });

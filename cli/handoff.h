@@ -34,8 +34,6 @@ class Handoff {
   Handoff(const Handoff&) = delete;
   Handoff& operator=(const Handoff&) = delete;
 
-  std::size_t capacity() const { return capacity_; }
-
   // Room for `size` bytes (at most the capacity) after what the buffer
   // being filled holds. Where there is less, the buffer is handed over
   // first, and the other one is filled from its start once the second

@@ -61,7 +61,9 @@ void KeepOnStop() { g_stopHandle = nullptr; }
 StopsHeld::StopsHeld() { EnterCriticalSection(&g_lock); }
 StopsHeld::~StopsHeld() { LeaveCriticalSection(&g_lock); }
 
-std::thread StartThreadWithoutStops(std::function<void()> run) { return std::thread(std::move(run)); }
+std::thread StartThreadWithoutStops(std::function<void()> run) {
+  return std::thread(std::move(run));
+}
 
 void EndByBrokenPipe() { ExitProcess(kBrokenPipeStatus); }
 
@@ -156,7 +158,8 @@ std::thread StartThreadWithoutStops(std::function<void()> run) {
   // not, and a blocked one ends the process past the handler, leaving the
   // temporary file: those stay open.
   sigset_t stops = StopSignals();
-  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&stops, fault);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS})
+    sigdelset(&stops, fault);
   struct Masked {
     sigset_t saved;
     explicit Masked(const sigset_t& set) { pthread_sigmask(SIG_BLOCK, &set, &saved); }
