@@ -44,11 +44,12 @@ constexpr std::string_view kOutputRules = R"(Output:
   and the temporary file is removed; so does every signal that would end
   the program (Ctrl+C, Ctrl+\, kill, the terminal closing, ulimit -t,
   SIGABRT, SIGSEGV, the real-time signals ...), which then ends it as the
-  signal would. SIGKILL cannot be caught: where the file system allows
-  (Linux's O_TMPFILE: ext4, XFS, Btrfs, tmpfs), the temporary file has no
-  name until the result is complete, so even SIGKILL or a power cut leaves
-  nothing; elsewhere (NFS, FAT, other systems) it is .OUT.XXXXXXXX from the
-  start, and SIGKILL leaves it behind. The file size limit (ulimit -f) is
+  signal would. SIGKILL and signal 32 (the C library's own) cannot be
+  caught: where the file system allows (Linux's O_TMPFILE: ext4, XFS,
+  Btrfs, tmpfs), the temporary file has no name until the result is
+  complete, so even these or a power cut leave nothing; elsewhere (NFS,
+  FAT, other systems) it is .OUT.XXXXXXXX from the start, and they leave
+  it behind. The file size limit (ulimit -f) is
   a write error, as a full disk is.
   A link at OUT is followed: the file it points to is replaced and the link
   kept. The new file keeps the old one's permission bits and, where the

@@ -55,11 +55,12 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(RunProgram({"--version"}).out.find(PLIMSETT_VERSION), std::string::npos);
 }
 
-// The help says which stops leave nothing, when even SIGKILL does, what a
+// The help says which stops leave nothing, when even those that cannot be
+// caught do, what a
 // replaced file keeps on this system and how a broken pipe ends.
 TEST(CommandLine, HelpSaysWhatReplacingKeepsAndWhichStopsAreCovered) {
   const std::string help = RunProgram({"--help"}).out;
-  for (const char* said : {"SIGKILL", "O_TMPFILE", "the real-time signals", "permission bits",
+  for (const char* said : {"SIGKILL", "signal 32", "O_TMPFILE", "the real-time signals", "permission bits",
                            "owner and group", "/dev/stdout", "SIGPIPE (status 141"}) {
     EXPECT_NE(help.find(said), std::string::npos) << said;
   }
