@@ -53,7 +53,9 @@ std::size_t HandoffCapacity(std::size_t chunkResult) {
 // that the result of what has come is written first.
 // Whatever stops the stream, the second thread first takes what it was
 // handed, so that a failure there, which comes earlier in the input, is
-// the one reported, and a message sees the output as it is left.
+// the one reported, and a message sees the output as it is left. (A
+// failure there also cuts the reading short, and the ReadingCut it throws
+// gives way to the failure itself here.)
 template <typename Place, typename Steps>
 void RunStream(Input& input, Handoff& handoff, std::size_t chunkSize, Place place, Steps steps) {
   try {
@@ -120,9 +122,12 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   const std::size_t capacity = HandoffCapacity(room);
   ByteSetTextEncoder encoder;
   std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(capacity));
-  Handoff handoff(capacity, [&](std::string_view bytes) {
-    output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
-  });
+  Handoff handoff(
+      capacity,
+      [&](std::string_view bytes) {
+        output.Write(encoded.data(), encoder.Encode(bytes, encoded.data()));
+      },
+      [&] { input.CutShort(); });
   std::vector<char> converted(toCodePage ? room : 0);
   char* read = nullptr;  // where the chunk at hand was read to
   const auto place = [&] { return read = handoff.Room(room); };
@@ -162,11 +167,14 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   // UTF-8 and writes it.
   const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(chunkSize));
   std::vector<char> text(fromCodePage ? CodePageDecoder::MaxOutput(capacity) : 0);
-  Handoff handoff(capacity, [&](std::string_view bytes) {
-    const std::string_view written =
-        fromCodePage ? fromCodePage->DecodeOrPass(bytes, text.data()) : bytes;
-    output.Write(written.data(), written.size());
-  });
+  Handoff handoff(
+      capacity,
+      [&](std::string_view bytes) {
+        const std::string_view written =
+            fromCodePage ? fromCodePage->DecodeOrPass(bytes, text.data()) : bytes;
+        output.Write(written.data(), written.size());
+      },
+      [&] { input.CutShort(); });
   ByteSetTextDecoder decoder;
   const char* const what = fromCodePage ? "the text" : "the bytes";
   std::vector<char> numbers(chunkSize);

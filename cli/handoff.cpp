@@ -7,9 +7,10 @@
 
 namespace plimsett::cli {
 
-Handoff::Handoff(std::size_t capacity, Take take)
+Handoff::Handoff(std::size_t capacity, Take take, std::function<void()> failed)
     : capacity_(capacity),
       take_(std::move(take)),
+      failed_(std::move(failed)),
       buffers_{std::vector<char>(capacity), std::vector<char>(capacity)} {
   // A stop is taken on the calling thread, which holds the stops around
   // the steps that make or end an output file.
@@ -97,6 +98,8 @@ void Handoff::Run() {
       if (failure) failure_ = failure;
     }
     changed_.notify_all();
+    // Once only: nothing is taken after a failure.
+    if (failure && failed_) failed_();
   }
 }
 

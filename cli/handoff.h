@@ -7,7 +7,8 @@
 // Both threads keep the order of the input: the second thread takes the
 // buffers in the order they were handed over, and a failure there is
 // thrown on the calling thread, at its next hand-over or at Finish, ahead
-// of anything the calling thread met later in the input.
+// of anything the calling thread met later in the input; the calling
+// thread is told at once (see the constructor).
 #pragma once
 
 #include <condition_variable>
@@ -27,8 +28,10 @@ class Handoff {
 
   // Two buffers of `capacity` bytes. `take` runs on the second thread, once
   // for each buffer handed over, until it throws; after that the second
-  // thread takes nothing more.
-  Handoff(std::size_t capacity, Take take);
+  // thread takes nothing more, and runs `failed`: to wake the calling
+  // thread where it waits for something else than a hand-over (its input),
+  // so that the failure is thrown at once.
+  Handoff(std::size_t capacity, Take take, std::function<void()> failed = {});
   // Lets the second thread take what it has been handed, then ends it.
   ~Handoff();
   Handoff(const Handoff&) = delete;
@@ -56,6 +59,7 @@ class Handoff {
 
   const std::size_t capacity_;
   const Take take_;
+  const std::function<void()> failed_;
   std::vector<char> buffers_[2];
   // The calling thread's own: which buffer it fills and how much it holds.
   unsigned filling_ = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "cli/failure.h"
+#include "cli/interruptible_read.h"
 #include "cli/platform.h"
 
 namespace plimsett::cli {
@@ -15,9 +16,12 @@ Input::Input(const std::string& path)
     ownsFd_ = true;
   }
   inPieces_ = ArrivesInPieces(fd_);
+  reading_ = std::make_unique<InterruptibleRead>(fd_, inPieces_);
 }
 
 Input::~Input() { Close(); }
+
+void Input::CutShort() { reading_->Cut(); }
 
 bool Input::MayWait() const { return inPieces_ && !ended_ && !HasMoreNow(fd_); }
 
@@ -29,7 +33,8 @@ void Input::Close() {
 std::size_t Input::Fill(char* buffer, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
-    const long got = ReadSome(fd_, buffer + filled, size - filled);
+    const long got = reading_->Read(buffer + filled, size - filled);
+    if (got == InterruptibleRead::kWasCut) throw ReadingCut();
     if (got == 0) {
       ended_ = true;
       break;

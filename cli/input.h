@@ -2,9 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace plimsett::cli {
+
+class InterruptibleRead;
+
+// What Fill throws once the reading was cut short (CutShort): whoever cut
+// it has the reason, and reports it.
+class ReadingCut : public std::runtime_error {
+ public:
+  ReadingCut() : std::runtime_error("reading the input was cut short") {}
+};
 
 class Input {
  public:
@@ -18,8 +29,11 @@ class Input {
   // terminal, which hand the bytes over in pieces as they come, it returns
   // each piece as it comes, so that the result of what has come can be
   // written before more comes. Returns the bytes read. Throws Failure on a
-  // read error.
+  // read error, and ReadingCut once CutShort was called.
   std::size_t Fill(char* buffer, std::size_t size);
+  // From any thread: a Fill that waits for input now, and every later
+  // one, throws ReadingCut at once.
+  void CutShort();
   // Whether a read has met the end of the input: asking again would make a
   // terminal wait for a second end-of-file.
   bool ended() const { return ended_; }
@@ -42,6 +56,7 @@ class Input {
   bool inPieces_ = false;
   bool ended_ = false;
   std::string name_;
+  std::unique_ptr<InterruptibleRead> reading_;
 };
 
 }  // namespace plimsett::cli

@@ -2,7 +2,9 @@
 // order, and its failure comes back to the calling thread first.
 #include "cli/handoff.h"
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -93,6 +95,30 @@ TEST(Handoff, AFailureOfTheSecondThreadComesBackAndStopsIt) {
   // Nothing after the buffer that failed was taken.
   EXPECT_EQ(takes, 1);
   EXPECT_EQ(taken, "");
+}
+
+// The second thread tells of its failure at once, for a calling thread
+// that waits for something else than a hand-over (its input) and would
+// otherwise see it only at its next hand-over.
+TEST(Handoff, AFailureIsToldAtOnce) {
+  std::promise<void> told;
+  int tellings = 0;
+  Handoff handoff(
+      4, [](std::string_view) { throw std::runtime_error("refused"); },
+      [&] {
+        if (++tellings == 1) told.set_value();
+      });
+  Add(handoff, "ab");
+  try {
+    handoff.Pass();  // the other buffer is free: no waiting for the first
+  } catch (const std::runtime_error&) {
+  }
+  Add(handoff, "cd");
+  // No more hand-overs; the deadline only keeps a hand-off that never
+  // tells from hanging the test.
+  EXPECT_EQ(told.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_THROW(handoff.Finish(), std::runtime_error);
+  EXPECT_EQ(tellings, 1);
 }
 
 TEST(Handoff, EndsWithoutFinishTakingWhatItWasHanded) {
