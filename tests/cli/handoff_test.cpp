@@ -27,31 +27,48 @@ void Add(Handoff& handoff, std::string_view piece) {
 }
 
 TEST(Handoff, TakesEverythingInOrderAndWhole) {
-  std::string taken;
-  std::vector<std::size_t> sizes;
+  constexpr std::size_t kCapacity = 10;
+  std::vector<std::string> buffers;
+  std::vector<std::string> pieces;
+  std::vector<bool> passedAfter;  // whether Pass followed the piece
   std::string added;
   {
-    Handoff handoff(10, [&](std::string_view bytes) {
-      taken.append(bytes);
-      sizes.push_back(bytes.size());
-    });
+    Handoff handoff(kCapacity, [&](std::string_view bytes) { buffers.emplace_back(bytes); });
     for (int i = 0; i < 500; ++i) {
       const std::string piece = std::to_string(i) + (i % 7 == 0 ? "," : ";");
       Add(handoff, piece);
+      pieces.push_back(piece);
       added += piece;
-      if (i % 50 == 0) handoff.Pass();
+      passedAfter.push_back(i % 50 == 0);
+      if (passedAfter.back()) handoff.Pass();
     }
     Add(handoff, "");
     handoff.Finish();
-    EXPECT_EQ(taken, added);
   }
-  // Each buffer went over once it had no room for the next piece, and no
-  // piece was split between two.
-  for (const std::size_t size : sizes) {
-    EXPECT_GT(size, 0u);
-    EXPECT_LE(size, 10u);
+  std::string taken;
+  for (const std::string& buffer : buffers) taken += buffer;
+  EXPECT_EQ(taken, added);
+  // Each buffer holds whole pieces, and went over once it had no room for
+  // the next piece, or where Pass or Finish handed it over.
+  std::size_t next = 0;
+  for (std::size_t b = 0; b < buffers.size(); ++b) {
+    const std::string& buffer = buffers[b];
+    EXPECT_GT(buffer.size(), 0u) << "buffer " << b;
+    EXPECT_LE(buffer.size(), kCapacity) << "buffer " << b;
+    bool passed = false;
+    for (std::size_t held = 0; held < buffer.size(); ++next) {
+      ASSERT_LT(next, pieces.size());
+      ASSERT_EQ(buffer.compare(held, pieces[next].size(), pieces[next]), 0)
+          << "buffer " << b << " does not hold piece " << next << " whole";
+      held += pieces[next].size();
+      passed = passedAfter[next];
+    }
+    if (!passed && next < pieces.size()) {
+      EXPECT_GT(buffer.size() + pieces[next].size(), kCapacity)
+          << "buffer " << b << " went over with room for piece " << next;
+    }
   }
-  EXPECT_GT(sizes.size(), added.size() / 10);
+  EXPECT_EQ(next, pieces.size());
 }
 
 TEST(Handoff, PassHandsOverAtOnce) {
@@ -126,7 +143,7 @@ TEST(Handoff, EndsWithoutFinishTakingWhatItWasHanded) {
   {
     Handoff handoff(4, [&](std::string_view bytes) { taken.append(bytes); });
     Add(handoff, "abc");
-    Add(handoff, "de");  // hands "abc" over
+    Add(handoff, "de");   // hands "abc" over
     Add(handoff, "fgh");  // hands "de" over; "fgh" is never handed over
   }
   EXPECT_EQ(taken, "abcde");
