@@ -1,16 +1,21 @@
 // The flat tables on a small code page of their own: conversions both ways,
 // refusals where they begin, ASCII runs of every length around the vectors
 // that copy them, and the room the callers promise and nothing past it.
+// Then each path of them, vector and scalar, on the real double-byte code
+// pages against a reference written apart from them.
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "encodings/flat_code_page.h"
-#include "encodings/utf8.h"
+#include "tests/encodings/code_page_reference.h"
 
 namespace plimsett::encodings {
 namespace {
@@ -188,33 +193,80 @@ TEST(FlatCodePage, TablesReadBack) {
   EXPECT_EQ(page.FormOf(u'\u00A1'), FlatCodePage::kNoForm);
 }
 
-// A code page as CJK text meets it: U+4E00 to U+5DFF as two bytes each
-// (lead bytes 81 to 90, any second byte), and back, but 90 FF is U+00E9;
-// U+20AC as the single byte 80, U+00A0 as A0; U+5E00 on has no form, and
-// 91 is no character.
-FlatCodePage CjkCodePage() {
-  FlatCodePage page = SmallCodePage();
-  for (unsigned lead = 0x82; lead <= 0x90; ++lead)
-    page.SetLeadByte(static_cast<std::uint8_t>(lead));
-  for (char16_t c = 0x4E00; c < 0x5E00; ++c) {
-    const unsigned n = c - 0x4E00u;
-    const auto code = static_cast<std::uint16_t>((0x81 + n / 256) << 8 | (n % 256));
-    page.SetForm(c, code);
-    page.SetCharacter(code, c);
+// The real code pages' tables, read once each, with what texts of them are
+// made of.
+struct RealCodePage {
+  reference::CodePageTables tables;
+  FlatCodePage flat;
+  std::vector<char16_t> pairForms;     // characters written as two bytes
+  std::vector<char16_t> singleForms;   // non-ASCII characters written as one
+  std::vector<char16_t> formless;      // characters without a form
+  std::vector<std::uint16_t> pairs;    // double-byte codes that are characters
+  std::vector<std::uint16_t> singles;  // non-ASCII single bytes that are
+  std::vector<std::string> uncoded;    // codes that are no character
+};
+
+const RealCodePage& RealCodePageOf(unsigned number) {
+  static std::map<unsigned, RealCodePage> pages;
+  auto found = pages.find(number);
+  if (found != pages.end()) return found->second;
+  RealCodePage page{reference::ReadCodePage(number), {}, {}, {}, {}, {}, {}, {}};
+  page.flat = reference::FlatOf(page.tables);
+  for (const char16_t c : page.tables.formed) {
+    if (c < 0x80) continue;
+    (page.tables.form[c] > 0xFF ? page.pairForms : page.singleForms).push_back(c);
   }
-  page.SetCharacter(0x90FF, 0x00E9);
-  page.SetForm(0x20AC, 0x80);
-  page.SetCharacter(0x80, 0x20AC);
-  return page;
+  for (char16_t c = 0x80; c < 0xD800; c += 7) {
+    if (page.tables.form[c] == FlatCodePage::kNoForm) page.formless.push_back(c);
+  }
+  for (const std::uint16_t code : page.tables.codes)
+    (code > 0xFF ? page.pairs : page.singles).push_back(code);
+  for (unsigned code = 0x80; code < 0x10000; ++code) {
+    const bool lead = page.tables.lead[code >> 8];
+    const bool pair = code > 0xFF;
+    if (pair != lead || (!pair && page.tables.lead[code])) continue;
+    if (page.tables.character[code] != FlatCodePage::kNoCharacter) continue;
+    if (pair && code % 17 != 0) continue;  // enough of them
+    page.uncoded.push_back(pair ? std::string{static_cast<char>(code >> 8), static_cast<char>(code)}
+                                : std::string(1, static_cast<char>(code)));
+  }
+  return pages.emplace(number, std::move(page)).first->second;
 }
 
+// Each path of the flat tables: the vector paths, which a processor or
+// build may lack, and the scalar walk, which every build has.
 struct BlocksPath {
   const char* name;
   detail::FromUtf8Blocks (*encoding)();
   detail::ToUtf8Blocks (*decoding)();
+  bool vectors;
 };
 
-class FlatPaths : public testing::TestWithParam<BlocksPath> {};
+void PrintTo(const BlocksPath& path, std::ostream* out) { *out << path.name; }
+
+detail::FromUtf8Blocks NoEncodingBlocks() { return nullptr; }
+detail::ToUtf8Blocks NoDecodingBlocks() { return nullptr; }
+
+const BlocksPath kBlocksPaths[] = {
+    {"Avx512", detail::Avx512FromUtf8Blocks, detail::Avx512ToUtf8Blocks, true},
+    {"ScalarWalk", NoEncodingBlocks, NoDecodingBlocks, false},
+};
+
+class FlatPaths : public testing::TestWithParam<std::tuple<BlocksPath, unsigned>> {
+ protected:
+  void SetUp() override {
+    const BlocksPath& path = std::get<0>(GetParam());
+    if (path.vectors && path.encoding() == nullptr) {
+      GTEST_SKIP() << "not run: this processor or build has no " << path.name << " path";
+    }
+    try {
+      page_ = &RealCodePageOf(std::get<1>(GetParam()));
+    } catch (const std::exception& unavailable) {
+      GTEST_SKIP() << "not run: " << unavailable.what();
+    }
+  }
+  const RealCodePage* page_ = nullptr;
+};
 
 // What `convert(out)` writes given exactly `room` bytes, and nothing past them.
 template <typename Convert>
@@ -227,114 +279,106 @@ std::string Written(std::size_t room, Converted* converted, Convert convert) {
   return std::string(out.data(), converted->refusedAt == kNothingRefused ? converted->written : 0);
 }
 
-// `convert(blocks, out)` with the vector path `blocks` writes and refuses
-// as it does without one; gives what the path refused.
-template <typename Blocks, typename Convert>
-std::size_t SameAsScalar(Blocks blocks, std::size_t room, Convert convert) {
-  Converted expected;
+// `convert(out)`, given `room` bytes, writes what the reference wrote and
+// refuses where it refused (`expected`, `wrote`).
+template <typename Convert>
+void SameAsReference(const Converted& expected, const std::string& wrote, std::size_t room,
+                     Convert convert) {
   Converted got;
-  const std::string scalar =
-      Written(room, &expected, [&](char* out) { return convert(Blocks{nullptr}, out); });
-  EXPECT_EQ(Written(room, &got, [&](char* out) { return convert(blocks, out); }), scalar);
+  const std::string written = Written(room, &got, convert);
   EXPECT_EQ(got.refusedAt, expected.refusedAt);
-  EXPECT_EQ(got.written, expected.written);
-  return got.refusedAt;
+  if (expected.refusedAt == kNothingRefused) {
+    EXPECT_EQ(got.written, expected.written);
+    EXPECT_TRUE(written == wrote) << "the bytes differ from the reference's";
+  }
 }
 
-// Runs of ideographs and of ASCII of every length, now and then a
-// character of another length or with a code of one byte, and a character
-// without a form at a random place in half of them: the vector path writes
-// what the scalar walk writes and refuses where it refuses.
-TEST_P(FlatPaths, EncodesAsTheScalarWalk) {
-  const detail::FromUtf8Blocks blocks = GetParam().encoding();
-  if (blocks == nullptr) {
-    GTEST_SKIP() << "not run: this processor or build has no " << GetParam().name << " path";
-  }
-  const FlatCodePage page = CjkCodePage();
-  const char16_t others[] = {0x20AC, 0x00A0, 0x4E02};
-  std::mt19937 random(54936);
-  for (int round = 0; round < 4000; ++round) {
+// Runs of ASCII of every length and of characters of two bytes in the code
+// page, now and then one of a single byte that is no ASCII, and a
+// character without a form at a random place in half of them: the path
+// writes what the reference writes and refuses where it refuses.
+TEST_P(FlatPaths, EncodesAsTheReference) {
+  const RealCodePage& page = *page_;
+  const detail::FromUtf8Blocks blocks = std::get<0>(GetParam()).encoding();
+  std::mt19937 random(54936 + std::get<1>(GetParam()));
+  const auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 3000; ++round) {
     std::u16string characters;
     // Now and then longer than the vector path's batch of 4096 bytes, and
-    // then only ASCII and ideographs, so that whole batches are taken.
+    // then only ASCII and characters of two bytes, so that whole batches
+    // are taken.
     const bool batches = round % 40 == 0;
     const std::size_t length = batches ? 3000 + random() % 5000 : random() % 700;
     while (characters.size() < length) {
       const std::size_t ascii = random() % (random() % 3 == 0 ? 70 : 6);
       for (std::size_t k = 0; k < ascii; ++k)
         characters += static_cast<char16_t>(0x20 + random() % 0x5F);
-      const std::size_t cjk = random() % (random() % 3 == 0 ? 40 : 8);
-      for (std::size_t k = 0; k < cjk; ++k)
-        characters += static_cast<char16_t>(0x4E00 + random() % 0x1000);
+      const std::size_t pairs = random() % (random() % 3 == 0 ? 40 : 8);
+      for (std::size_t k = 0; k < pairs; ++k) characters += pick(page.pairForms);
       if (batches) continue;
-      if (random() % 8 == 0) characters += others[random() % std::size(others)];
-    }
-    if (!batches && random() % 2 == 0 && !characters.empty()) {
-      characters[random() % characters.size()] = static_cast<char16_t>(0x5E00 + random() % 0x100);
+      if (random() % 8 == 0 && !page.singleForms.empty()) characters += pick(page.singleForms);
     }
     std::string text;
-    for (const char16_t c : characters) {
-      char utf8[4];
-      text.append(utf8, EncodeUtf8(c, utf8));
+    for (const char16_t c : characters) text += reference::Utf8Of(c);
+    if (!batches && random() % 2 == 0) {
+      const std::size_t at = random() % (text.size() + 1);
+      // At the start of a character: after ASCII or a whole sequence.
+      std::size_t start = at;
+      while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      text.insert(start, random() % 4 == 0 ? std::string("\xF0\x9F\x98\x80")
+                                           : reference::Utf8Of(pick(page.formless)));
     }
     SCOPED_TRACE("round " + std::to_string(round));
-    SameAsScalar(blocks, text.size(), [&](detail::FromUtf8Blocks path, char* out) {
-      return page.FromUtf8With(path, text, out);
-    });
+    std::string wrote;
+    const Converted expected = reference::FromUtf8(page.tables, text, wrote);
+    SameAsReference(expected, wrote, text.size(),
+                    [&](char* out) { return page.flat.FromUtf8With(blocks, text, out); });
     if (HasFailure()) return;
   }
 }
 
-// Runs of double-byte characters (second bytes of every value, lead bytes
-// among them) and of ASCII of every length, now and then a single byte
-// that is no ASCII or a character of two bytes of UTF-8, and a byte that
-// is no character at a random place in half of them.
-TEST_P(FlatPaths, DecodesAsTheScalarWalk) {
-  const detail::ToUtf8Blocks blocks = GetParam().decoding();
-  if (blocks == nullptr) {
-    GTEST_SKIP() << "not run: this processor or build has no " << GetParam().name << " path";
-  }
-  const FlatCodePage page = CjkCodePage();
-  const std::string others[] = {"\x80", "\xA0", "\x90\xFF", "\x81\x81", "\x90\x90"};
-  std::mt19937 random(45936);
-  for (int round = 0; round < 4000; ++round) {
+// Runs of ASCII of every length and of double-byte characters (second
+// bytes of every value, lead bytes among them), now and then a single byte
+// that is no ASCII, and now and then a code that is no character.
+TEST_P(FlatPaths, DecodesAsTheReference) {
+  const RealCodePage& page = *page_;
+  const detail::ToUtf8Blocks blocks = std::get<0>(GetParam()).decoding();
+  std::mt19937 random(45936 + std::get<1>(GetParam()));
+  const auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 3000; ++round) {
     std::string bytes;
-    // Now and then longer than the vector path's batch of 4096 bytes, and
-    // then only ASCII and pairs, so that whole batches are taken.
     const bool batches = round % 40 == 0;
     const std::size_t length = batches ? 8000 + random() % 12000 : random() % 700;
-    std::size_t bad = std::string::npos;
     while (bytes.size() < length) {
       const std::size_t ascii = random() % (random() % 3 == 0 ? 70 : 6);
       for (std::size_t k = 0; k < ascii; ++k) bytes += static_cast<char>(0x20 + random() % 0x5F);
       const std::size_t pairs = random() % (random() % 3 == 0 ? 40 : 8);
       for (std::size_t k = 0; k < pairs; ++k) {
-        // 81 is no lead byte.
-        bytes += static_cast<char>(batches ? 0x82 + random() % 0x0F : 0x81 + random() % 0x10);
-        bytes += static_cast<char>(random() % 0x100);
+        const std::uint16_t code = pick(page.pairs);
+        bytes += static_cast<char>(code >> 8);
+        bytes += static_cast<char>(code & 0xFF);
       }
       if (batches) continue;
-      if (random() % 8 == 0) bytes += others[random() % std::size(others)];
-      if (random() % 100 == 0 && bad == std::string::npos) {
-        bad = bytes.size();
-        bytes += '\x91';
-      }
+      if (random() % 8 == 0 && !page.singles.empty())
+        bytes += static_cast<char>(pick(page.singles));
+      if (random() % 200 == 0) bytes += pick(page.uncoded);
     }
     SCOPED_TRACE("round " + std::to_string(round));
-    const std::size_t refusedAt = SameAsScalar(
-        blocks, 3 * bytes.size(),
-        [&](detail::ToUtf8Blocks path, char* out) { return page.ToUtf8With(path, bytes, out); });
-    if (bad != std::string::npos) {
-      EXPECT_EQ(refusedAt, bad);
-    }
+    std::string wrote;
+    const Converted expected = reference::ToUtf8(page.tables, bytes, wrote);
+    SameAsReference(expected, wrote, 3 * bytes.size(),
+                    [&](char* out) { return page.flat.ToUtf8With(blocks, bytes, out); });
     if (HasFailure()) return;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , FlatPaths,
-    testing::Values(BlocksPath{"Avx512", detail::Avx512FromUtf8Blocks, detail::Avx512ToUtf8Blocks}),
-    [](const testing::TestParamInfo<BlocksPath>& path) { return std::string(path.param.name); });
+INSTANTIATE_TEST_SUITE_P(, FlatPaths,
+                         testing::Combine(testing::ValuesIn(kBlocksPaths),
+                                          testing::ValuesIn(reference::kDoubleByteCodePages)),
+                         [](const testing::TestParamInfo<std::tuple<BlocksPath, unsigned>>& param) {
+                           return std::string(std::get<0>(param.param).name) + "_" +
+                                  std::to_string(std::get<1>(param.param));
+                         });
 
 }  // namespace
 }  // namespace plimsett::encodings
