@@ -1,6 +1,7 @@
 // Every vector path of the UTF-8 check against the byte-by-byte reference,
-// and of the flat tables' conversions against their scalar walk:
-// the same stop, at the same offset, with the same length (the conversions:
+// and every path of the flat tables' conversions, the scalar walk too, on
+// the real double-byte code pages against conversions byte by byte: the
+// same stop, at the same offset, with the same length (the conversions:
 // the same bytes, or a refusal at the same offset). The first byte
 // places the input at an offset of 0 to 63 after ASCII, so that its
 // sequences fall on every side of the 64-byte blocks; the input is also cut
@@ -11,12 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "encodings/flat_code_page.h"
 #include "encodings/utf8.h"
 #include "encodings/utf8_vectors.h"
+#include "tests/encodings/code_page_reference.h"
 
 namespace {
 
@@ -31,39 +34,24 @@ struct Path {
 
 Path paths[2];
 
-// The vector paths of the flat tables' encoding, against their scalar walk,
-// on what the reference finds well formed of each input.
+// Each path of the flat tables (the vector path, and the scalar walk that
+// every build has) on a real double-byte code page, against conversions
+// byte by byte on the same tables that share no code with them.
 struct BlocksPath {
   const char* name;
   plimsett::encodings::detail::FromUtf8Blocks blocks;
   plimsett::encodings::detail::ToUtf8Blocks decodingBlocks;
+  bool vectors;  // left out where the processor or build has none
 };
 
-BlocksPath blocksPaths[1];
+BlocksPath blocksPaths[2];
 
-// ASCII as it is, U+4E00 to U+5DFF as two bytes each (lead bytes 81 to
-// 90, any second byte), U+20AC as one byte (80), U+00A0 as A0, and back;
-// everything else has no form and no code.
-const plimsett::encodings::FlatCodePage& CjkCodePage() {
-  static const plimsett::encodings::FlatCodePage page = [] {
-    plimsett::encodings::FlatCodePage flat;
-    const auto both = [&](char16_t c, std::uint16_t code) {
-      flat.SetForm(c, code);
-      flat.SetCharacter(code, c);
-    };
-    for (char16_t c = 0; c < 0x80; ++c) both(c, c);
-    for (unsigned lead = 0x81; lead <= 0x90; ++lead)
-      flat.SetLeadByte(static_cast<std::uint8_t>(lead));
-    for (char16_t c = 0x4E00; c < 0x5E00; ++c) {
-      const unsigned n = c - 0x4E00u;
-      both(c, static_cast<std::uint16_t>((0x81 + n / 256) << 8 | (n % 256)));
-    }
-    both(0x20AC, 0x80);
-    both(0xA0, 0xA0);
-    return flat;
-  }();
-  return page;
-}
+struct RealCodePage {
+  plimsett::encodings::reference::CodePageTables tables;
+  plimsett::encodings::FlatCodePage flat;
+};
+
+RealCodePage realCodePages[std::size(plimsett::encodings::reference::kDoubleByteCodePages)];
 
 void Compare(const Path& path, std::string_view text) {
   const Utf8Scan expected = ScanUtf8Reference(text);
@@ -78,45 +66,50 @@ void Compare(const Path& path, std::string_view text) {
   }
 }
 
-// The vector path `convert(blocks, out)` against the scalar walk
-// `convert(nullptr, out)`, given `room` bytes: the same bytes, or a refusal
-// at the same offset.
-template <typename Blocks, typename Convert>
-void CompareConversion(const char* name, const char* what, Blocks blocks, std::size_t room,
-                       Convert convert) {
+// The path's `convert(out)` against the reference's `expected` and
+// `wrote`, given `room` bytes: the same bytes, or a refusal at the same
+// offset.
+template <typename Convert>
+void CompareConversion(const char* name, const char* what, unsigned codePage,
+                       const plimsett::encodings::Converted& expected, const std::string& wrote,
+                       std::size_t room, Convert convert) {
   using plimsett::encodings::Converted;
-  std::string expected(room + 1, '\0');
   std::string got(room + 1, '\0');
-  const Converted scalar = convert(Blocks{nullptr}, expected.data());
-  const Converted vectors = convert(blocks, got.data());
-  const bool refused = scalar.refusedAt != plimsett::encodings::kNothingRefused;
-  if (vectors.refusedAt != scalar.refusedAt ||
-      (!refused && (vectors.written != scalar.written ||
-                    got.compare(0, scalar.written, expected, 0, scalar.written) != 0))) {
-    std::fprintf(stderr, "%s %s: refused at %zu, %zu bytes where the scalar walk says %zu, %zu\n",
-                 name, what, vectors.refusedAt, vectors.written, scalar.refusedAt, scalar.written);
+  const Converted converted = convert(got.data());
+  const bool refused = expected.refusedAt != plimsett::encodings::kNothingRefused;
+  if (converted.refusedAt != expected.refusedAt ||
+      (!refused &&
+       (converted.written != expected.written || got.compare(0, wrote.size(), wrote) != 0))) {
+    std::fprintf(stderr,
+                 "%s %s, code page %u: refused at %zu, %zu bytes where the reference says %zu, "
+                 "%zu (or other bytes)\n",
+                 name, what, codePage, converted.refusedAt, converted.written, expected.refusedAt,
+                 expected.written);
     std::abort();
   }
 }
 
-void CompareEncoding(const BlocksPath& path, std::string_view text) {
-  CompareConversion(path.name, "encoding", path.blocks, text.size(), [&](auto blocks, char* out) {
-    return CjkCodePage().FromUtf8With(blocks, text, out);
-  });
+void CompareEncoding(const BlocksPath& path, const RealCodePage& page, std::string_view text) {
+  std::string wrote;
+  const auto expected = plimsett::encodings::reference::FromUtf8(page.tables, text, wrote);
+  CompareConversion(path.name, "encoding", page.tables.number, expected, wrote, text.size(),
+                    [&](char* out) { return page.flat.FromUtf8With(path.blocks, text, out); });
 }
 
 // The same for decoding, on the whole characters at the start of `bytes`.
-void CompareDecoding(const BlocksPath& path, std::string_view bytes) {
-  const plimsett::encodings::FlatCodePage& page = CjkCodePage();
+void CompareDecoding(const BlocksPath& path, const RealCodePage& page, std::string_view bytes) {
   std::size_t whole = 0;
   while (whole < bytes.size()) {
-    const std::size_t length = page.IsLeadByte(static_cast<std::uint8_t>(bytes[whole])) ? 2 : 1;
+    const std::size_t length = page.tables.lead[static_cast<std::uint8_t>(bytes[whole])] ? 2 : 1;
     if (whole + length > bytes.size()) break;
     whole += length;
   }
   bytes = bytes.substr(0, whole);
-  CompareConversion(path.name, "decoding", path.decodingBlocks, 3 * bytes.size(),
-                    [&](auto blocks, char* out) { return page.ToUtf8With(blocks, bytes, out); });
+  std::string wrote;
+  const auto expected = plimsett::encodings::reference::ToUtf8(page.tables, bytes, wrote);
+  CompareConversion(
+      path.name, "decoding", page.tables.number, expected, wrote, 3 * bytes.size(),
+      [&](char* out) { return page.flat.ToUtf8With(path.decodingBlocks, bytes, out); });
 }
 
 }  // namespace
@@ -125,11 +118,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   paths[0] = {"AVX2", plimsett::encodings::detail::Avx2Utf8Prefix()};
   paths[1] = {"AVX-512", plimsett::encodings::detail::Avx512Utf8Prefix()};
   blocksPaths[0] = {"AVX-512", plimsett::encodings::detail::Avx512FromUtf8Blocks(),
-                    plimsett::encodings::detail::Avx512ToUtf8Blocks()};
-  for (const BlocksPath& path : blocksPaths) {
-    std::fprintf(stderr, "utf8_paths: %s code pages %s\n", path.name,
-                 path.blocks != nullptr ? "fuzzed against the scalar walk"
-                                        : "not fuzzed: this processor or build has none");
+                    plimsett::encodings::detail::Avx512ToUtf8Blocks(), true};
+  blocksPaths[1] = {"scalar walk", nullptr, nullptr, false};
+  std::fprintf(stderr, "utf8_paths: AVX-512 code pages %s\n",
+               blocksPaths[0].blocks != nullptr ? "fuzzed against the reference"
+                                                : "not fuzzed: this processor or build has none");
+  std::size_t next = 0;
+  for (const unsigned number : plimsett::encodings::reference::kDoubleByteCodePages) {
+    RealCodePage& page = realCodePages[next++];
+    page.tables = plimsett::encodings::reference::ReadCodePage(number);
+    page.flat = plimsett::encodings::reference::FlatOf(page.tables);
   }
   for (const Path& path : paths) {
     std::fprintf(stderr, "utf8_paths: %s %s\n", path.name,
@@ -152,11 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  // The code page by the first byte's top bits. Encoded: the well-formed
+  // UTF-8 at the start (mostly refused soon), and what the input decodes
+  // to in the code page up to where decoding stops, whose characters
+  // mostly have a form.
+  const RealCodePage& page = realCodePages[data[0] >> 6];
   const std::string_view wellFormed =
       std::string_view(text).substr(0, ScanUtf8Reference(text).valid);
+  std::string decoded;
+  plimsett::encodings::reference::ToUtf8(page.tables, text, decoded);
   for (const BlocksPath& path : blocksPaths) {
-    if (path.blocks != nullptr) CompareEncoding(path, wellFormed);
-    if (path.decodingBlocks != nullptr) CompareDecoding(path, text);
+    if (path.vectors && path.blocks == nullptr) continue;
+    CompareEncoding(path, page, wellFormed);
+    CompareEncoding(path, page, decoded);
+    CompareDecoding(path, page, text);
   }
   return 0;
 }
