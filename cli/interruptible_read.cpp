@@ -35,7 +35,7 @@ InterruptibleRead::~InterruptibleRead() {
   if (thread_ != nullptr) CloseHandle(thread_);
 }
 
-bool InterruptibleRead::WaitUnlessCut() {
+bool InterruptibleRead::ReadyToRead() {
   const std::lock_guard lock(mutex_);
   if (cut_) return false;
   reading_ = true;
@@ -43,7 +43,7 @@ bool InterruptibleRead::WaitUnlessCut() {
 }
 
 long InterruptibleRead::Read(char* buffer, std::size_t size) {
-  if (!WaitUnlessCut()) return kWasCut;
+  if (!ReadyToRead()) return kWasCut;
   const long got = ReadSome(fd_, buffer, size);
   const DWORD error = GetLastError();
   {
@@ -58,7 +58,7 @@ long InterruptibleRead::Read(char* buffer, std::size_t size) {
 void InterruptibleRead::Cut() {
   cut_ = true;
   if (thread_ == nullptr) return;
-  // Between WaitUnlessCut and the system's read there is nothing to cancel
+  // Between ReadyToRead and the system's read there is nothing to cancel
   // yet (ERROR_NOT_FOUND): tried again until the read has begun, for a
   // while. A read that never can be cancelled (Wine's Unix pipes) keeps
   // saying so, and is left to return by itself.
@@ -88,7 +88,7 @@ InterruptibleRead::~InterruptibleRead() {
   }
 }
 
-bool InterruptibleRead::WaitUnlessCut() {
+bool InterruptibleRead::ReadyToRead() {
   if (cut_) return false;
   if (wake_[0] < 0) return true;
   pollfd waited[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -100,7 +100,7 @@ bool InterruptibleRead::WaitUnlessCut() {
 }
 
 long InterruptibleRead::Read(char* buffer, std::size_t size) {
-  if (!WaitUnlessCut()) return kWasCut;
+  if (!ReadyToRead()) return kWasCut;
   const long got = ReadSome(fd_, buffer, size);
   return cut_ ? kWasCut : got;
 }

@@ -35,7 +35,10 @@ class InterruptibleRead {
   void Cut();
 
  private:
-  bool WaitUnlessCut();
+  // False once cut. Otherwise the read may begin: on POSIX systems once
+  // input has come (or the cut), on Windows at once, the read marked as
+  // begun for Cut to cancel.
+  bool ReadyToRead();
 
   const int fd_;
   const bool mayWait_;
