@@ -7,12 +7,14 @@
 
 namespace plimsett::cli {
 
-Input::Input(const std::string& path)
+Input::Input(const std::string& path, TextCodePage codePage)
     : fd_(kStandardInputFd), name_(path != "-" ? QuoteName(path) : "standard input") {
   if (path != "-") {
     fd_ = OpenForReading(path);
     if (fd_ < 0) FailWithLastError(name_, "open");
     ownsFd_ = true;
+  } else {
+    console_ = ConsoleInput::ForStandardInput(codePage);
   }
   inPieces_ = ArrivesInPieces(fd_);
 }
@@ -29,7 +31,8 @@ void Input::Close() {
 std::size_t Input::Fill(char* buffer, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
-    const long got = ReadSome(fd_, buffer + filled, size - filled);
+    const long got = console_ != nullptr ? console_->Read(buffer + filled, size - filled)
+                                         : ReadSome(fd_, buffer + filled, size - filled);
     if (got == 0) {
       ended_ = true;
       break;
