@@ -180,6 +180,8 @@ bool SameRegularFile(int fd, int otherFd) {
   FileIdentity identities[2];
   const int fds[2] = {fd, otherFd};
   for (int i = 0; i < 2; ++i) {
+    // -1: an output with no descriptor (the console's screen by name).
+    if (fds[i] < 0) return false;
     const HANDLE handle = HandleOf(fds[i]);
     BY_HANDLE_FILE_INFORMATION facts{};
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
