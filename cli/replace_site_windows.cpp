@@ -300,10 +300,12 @@ bool CopyFileData(const std::wstring& from, HANDLE out) {
 
 }  // namespace
 
-// What ReplaceFileW would keep of the replaced file: attributes, creation
-// time, access control list, owner where allowed, alternate data streams.
-// (ReplaceFileW itself works by name, on a closed file: the temporary
-// file would be without its handle and its deletion mark meanwhile.)
+// What the new file keeps of the replaced one: attributes, creation time,
+// access control list, owner where allowed, alternate data streams; not
+// all that ReplaceFileW keeps (the short name, object ID, compression and
+// encryption are the new file's own). ReplaceFileW itself works by name,
+// on a closed file: the temporary file would be without its handle and
+// its deletion mark meanwhile.
 void ReplaceSite::CopyReplaced(TemporaryFile& file) {
   const HANDLE old =
       OpenPath(folder_ + name_, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING, 0);
