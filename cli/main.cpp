@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "encodings/code_page.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/convert.h"
@@ -15,7 +16,6 @@
 #include "cli/platform.h"
 #include "cli/system_path.h"
 #include "core/result_size.h"
-#include "encodings/code_page.h"
 
 namespace plimsett::cli {
 
