@@ -18,6 +18,13 @@ namespace {
 
 class WindowsReplace : public WindowsCliTest {
  protected:
+  // The file "err" of the test's folder, made anew, for a child's
+  // standard error.
+  HANDLE NewErrorFile() const {
+    return CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       CREATE_ALWAYS, 0, nullptr);
+  }
+
   void Encode(const std::string& out) {
     Write("in", "abc");
     ASSERT_EQ(Run({"encode", "-o", PathOf(out)}, Streams{"in", {}, "err", false}), 0)
@@ -152,8 +159,7 @@ TEST_F(WindowsReplace, WaitsForAProgramThatLooksBriefly) {
   HANDLE writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   Inherited in(readEnd);
-  Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, 0, nullptr));
+  Inherited err(NewErrorFile());
   Child child({"encode", "-o", PathOf("out")}, 0, in.get(), err.get(), err.get());
   ASSERT_TRUE(child.started());
   in.Close();
@@ -218,8 +224,7 @@ TEST_F(WindowsReplace, StreamAsOutputIsRefusedAtOnce) {
       HANDLE writeEnd = nullptr;
       ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
       Inherited in(readEnd);
-      Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_ALWAYS, 0, nullptr));
+      Inherited err(NewErrorFile());
       Child child({"encode", "-o", PathOf(name)}, 0, in.get(), nullptr, err.get());
       ASSERT_TRUE(child.started());
       EXPECT_EQ(child.Wait(10000), 1u);
