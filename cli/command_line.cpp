@@ -27,9 +27,10 @@ constexpr std::string_view kOutputRules = R"(Output:
   kept. The new file keeps the old one's attributes (hidden, system, not
   indexed), creation time, access control list, alternate data streams
   and, where the program may give files away (as an administrator), its
-  owner, as ReplaceFile would. A read-only OUT is refused. A file another
-  program holds open cannot be replaced; one that looks at it for a moment
-  is waited for.
+  owner; not its short name, object ID, compression or encryption. A
+  read-only OUT, one you may not write, and a stream (OUT:NAME) are
+  refused. A file another program holds open cannot be replaced; one that
+  looks at it for a moment is waited for.
   A device (NUL, CON, COM1) or pipe at OUT is written as the result comes.
   Output written through onto FILE itself (bytesettext encode F >> F) is
   refused before anything is read: use -o to convert a file in place.

@@ -1,12 +1,14 @@
 #include "cli/console.h"
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 
+#include "cli/system_answers.h"
 #include "cli/system_names.h"
 #include "cli/system_path.h"
 #else
@@ -55,30 +57,23 @@ std::wstring FromAnsi(std::string_view bytes) {
   return wide;
 }
 
-// How many bytes at the end of `bytes`, whose start is the start of a
-// character, are the lead byte of a double-byte character cut off.
-std::size_t CutAnsiCharacter(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(bytes[at]))) {
-      if (at + 1 == bytes.size()) return 1;
-      at += 2;
-    } else {
-      ++at;
-    }
-  }
-  return 0;
-}
-
 class WindowsConsole : public Console {
  public:
-  WindowsConsole(HANDLE handle, TextCodePage codePage) : handle_(handle), codePage_(codePage) {}
+  WindowsConsole(HANDLE handle, TextCodePage codePage, bool owned = false)
+      : handle_(handle), codePage_(codePage), owned_(owned) {}
+  ~WindowsConsole() override {
+    if (owned_) CloseHandle(handle_);
+  }
 
   bool Write(const char* data, std::size_t size) override {
     carried_.append(data, size);
     const std::string_view text(carried_);
     const std::size_t cut =
-        codePage_ == TextCodePage::kUtf8 ? CutUtf8Sequence(text) : CutAnsiCharacter(text);
+        codePage_ == TextCodePage::kUtf8
+            ? CutUtf8Sequence(text)
+            : CutAnsiCharacter(text, GetACP(), [](unsigned codePage, unsigned char byte) {
+                return IsDBCSLeadByteEx(codePage, byte) != FALSE;
+              });
     const bool written = WriteWide(handle_, Converted(text.substr(0, text.size() - cut)));
     carried_.erase(0, carried_.size() - cut);
     return written;
@@ -97,6 +92,7 @@ class WindowsConsole : public Console {
 
   HANDLE handle_;
   TextCodePage codePage_;
+  bool owned_;
   std::string carried_;  // a cut character, then the bytes of a call
 };
 
@@ -106,6 +102,75 @@ std::unique_ptr<Console> Console::ForStandardOutput(TextCodePage codePage) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(1));
   if (!IsConsole(handle)) return nullptr;
   return std::make_unique<WindowsConsole>(handle, codePage);
+}
+
+std::unique_ptr<Console> Console::ForPath(const std::string& path, TextCodePage codePage) {
+  const std::wstring given = Wide(path);
+  const std::wstring full = FullSystemPath(path);
+  if (!NamesTheConsole(
+          std::u16string_view(reinterpret_cast<const char16_t*>(given.data()), given.size()),
+          std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()))) {
+    return nullptr;
+  }
+  // CON opens for one direction only, and a console handle answers
+  // GetConsoleMode only where it may be read: the screen is opened anew.
+  const HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!IsConsole(screen)) {
+    if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+    return nullptr;
+  }
+  return std::make_unique<WindowsConsole>(screen, codePage, true);
+}
+
+namespace {
+
+class WindowsConsoleInput : public ConsoleInput {
+ public:
+  WindowsConsoleInput(HANDLE handle, TextCodePage codePage)
+      : handle_(handle), typed_(codePage == TextCodePage::kUtf8 ? CP_UTF8 : CP_ACP) {}
+
+  long Read(char* buffer, std::size_t size) override {
+    while (typed_.empty() && !ended_) {
+      wchar_t wide[4096];
+      DWORD got = 0;
+      SetLastError(ERROR_SUCCESS);
+      const bool read =
+          ReadConsoleW(handle_, wide, static_cast<DWORD>(std::size(wide)), &got, nullptr);
+      const DWORD error = GetLastError();
+      switch (ClassifyRead(read, got, error, FILE_TYPE_CHAR)) {
+        case ReadOutcome::kData:
+          ended_ = !typed_.Add(std::wstring_view(wide, got));
+          break;
+        case ReadOutcome::kEnd:
+          ended_ = true;
+          break;
+        case ReadOutcome::kInterrupted:
+          // The console handler is ending the process; should it not, the
+          // input goes on.
+          Sleep(10);
+          break;
+        case ReadOutcome::kFailed:
+          SetLastError(error);
+          return -1;
+      }
+    }
+    return static_cast<long>(typed_.Take(buffer, size));
+  }
+
+ private:
+  HANDLE handle_;
+  TypedText typed_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleInput> ConsoleInput::ForStandardInput(TextCodePage codePage) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+  if (!IsConsole(handle)) return nullptr;
+  return std::make_unique<WindowsConsoleInput>(handle, codePage);
 }
 
 void WriteMessage(std::string_view line) {
@@ -124,6 +189,8 @@ void WriteMessage(std::string_view line) {
 #else
 
 std::unique_ptr<Console> Console::ForStandardOutput(TextCodePage) { return nullptr; }
+std::unique_ptr<Console> Console::ForPath(const std::string&, TextCodePage) { return nullptr; }
+std::unique_ptr<ConsoleInput> ConsoleInput::ForStandardInput(TextCodePage) { return nullptr; }
 
 void WriteMessage(std::string_view line) {
   while (!line.empty()) {

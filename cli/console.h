@@ -1,9 +1,11 @@
-// Text for a person at a Windows console. Written as bytes, text shows in
-// the console's own code page (the OEM one, 437 or 936, not the ANSI code
-// page the program speaks, and never UTF-8 unless set so), so bytesettext
-// writes to a console as UTF-16 through WriteConsoleW, converted from the
-// code page the text is in, whatever the console's. Anything else (a file,
-// a pipe, and every stream on Linux) gets the bytes as they are.
+// Text for a person at a Windows console, and text a person types there.
+// Written as bytes, text shows in the console's own code page (the OEM
+// one, 437 or 936, not the ANSI code page the program speaks, and never
+// UTF-8 unless set so), so bytesettext writes to a console as UTF-16
+// through WriteConsoleW, converted from the code page the text is in,
+// whatever the console's; and reads what is typed as UTF-16 too. Anything
+// else (a file, a pipe, and every stream on Linux) gets the bytes as they
+// are.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,9 @@ class Console {
   // A Console for standard output where that is a Windows console, none
   // where it is anything else.
   static std::unique_ptr<Console> ForStandardOutput(TextCodePage codePage);
+  // A Console for the console's screen, where `path` names it (CON,
+  // CONOUT$) and the process has a console; none otherwise.
+  static std::unique_ptr<Console> ForPath(const std::string& path, TextCodePage codePage);
   virtual ~Console() = default;
 
   // Shows `size` bytes. A character cut at the end is kept until the next
@@ -34,6 +39,22 @@ class Console {
   // Shows what a cut character left over (as the console shows bytes
   // that are no character). False as Write.
   virtual bool Finish() = 0;
+};
+
+// Standard input while it is a console: what is typed, read as UTF-16
+// (ReadConsoleW) and converted to the code page the program reads, as
+// the window would have it, whatever the console's own input code page
+// (437 or 850 on a Western system, where the ANSI code page is 1252).
+class ConsoleInput {
+ public:
+  // None where standard input is anything else (and on Linux).
+  static std::unique_ptr<ConsoleInput> ForStandardInput(TextCodePage codePage);
+  virtual ~ConsoleInput() = default;
+
+  // Reads what is typed, up to `size` bytes: 0 at the end (Ctrl+Z at the
+  // start of a line), -1 on an error (LastSystemError() says which). A
+  // read cut by Ctrl+C is read again: it is no end of the input.
+  virtual long Read(char* buffer, std::size_t size) = 0;
 };
 
 // Writes one message, a line with its line end, to standard error: on a

@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "cli/system_answers.h"
 #include "cli/system_path.h"
 #endif
 
@@ -66,9 +67,9 @@ std::string DescribeError(SystemError error) {
 void FailWith(const std::string& what, const char* doing, SystemError error) {
   std::string message = std::string("cannot ") + doing + " " + what + ": " + DescribeError(error);
   // A file that another program holds open cannot be replaced, and often
-  // not opened either. (Standard output is no file named here.)
-  if (what.starts_with('\'') &&
-      (error.code == ERROR_SHARING_VIOLATION || error.code == ERROR_ACCESS_DENIED)) {
+  // not opened either; a file the access control list forbids is another
+  // matter. (Standard output is no file named here.)
+  if (what.starts_with('\'') && BlamesAnotherProgram(error.code)) {
     message += " (is it open in another program?)";
   }
   throw Failure(kExitInputOutput, message);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/console.h"
+
 namespace plimsett::cli {
 
 class InterruptibleRead;
@@ -19,8 +21,11 @@ class ReadingCut : public std::runtime_error {
 
 class Input {
  public:
-  // "-" stands for standard input. Throws Failure if the file cannot be opened.
-  explicit Input(const std::string& path);
+  // "-" stands for standard input. Throws Failure if the file cannot be
+  // opened. `codePage` is that of the text expected, for what is typed at
+  // a Windows console (see cli/console.h); anything else is read as the
+  // bytes it is.
+  Input(const std::string& path, TextCodePage codePage);
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -55,6 +60,7 @@ class Input {
   bool ownsFd_ = false;  // a file opened here, not standard input
   bool inPieces_ = false;
   bool ended_ = false;
+  std::unique_ptr<ConsoleInput> console_;  // standard input at a Windows console
   std::string name_;
   std::unique_ptr<InterruptibleRead> reading_;
 };

@@ -33,6 +33,7 @@ class InterruptibleRead {
   // has begun (a Unix pipe as standard input under Wine), that one read
   // returns when its input comes, as a read does.
   void Cut();
+  bool WasCut() const { return cut_; }
 
  private:
   // False once cut. Otherwise the read may begin: on POSIX systems once

@@ -49,8 +49,12 @@ void Run(const Invocation& invocation) {
     throw Failure(usage ? kExitUsage : kExitInputOutput, unavailable.what());
   }
   CodePage* const converter = codePage ? &*codePage : nullptr;
+  // Typed text is what encode reads as the ANSI code page's, or as UTF-8
+  // with --code-page; decode reads numbers, which the window takes in the
+  // ANSI code page (full-width digits among them).
+  const bool typedUtf8 = invocation.action == Action::kEncode && converter != nullptr;
   // The input is opened first, so a missing input leaves no file behind.
-  Input input(invocation.input);
+  Input input(invocation.input, typedUtf8 ? TextCodePage::kUtf8 : TextCodePage::kAnsi);
   // Encode writes ASCII, which reads the same in either; decode writes the
   // bytes it decodes, which are text of the ANSI code page, or of UTF-8
   // with --code-page.

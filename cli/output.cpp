@@ -16,6 +16,13 @@ Output::Output(const std::string& path, TextCodePage codePage) : fd_(kStandardOu
     return;
   }
   name_ = QuoteName(path);
+  // The console's screen, by whatever name, gets text as standard output
+  // at a console does.
+  console_ = Console::ForPath(path, codePage);
+  if (console_ != nullptr) {
+    fd_ = -1;
+    return;
+  }
   const DirectOutput direct = OpenDirectOutput(path);
   switch (direct.kind) {
     case DirectOutput::kReplace:

@@ -19,9 +19,9 @@ class Output {
   // held. A name of one of the process's open descriptors (/dev/stdout,
   // /dev/fd/N) is written through that descriptor, and anything else that
   // exists there (a device, a pipe) directly. Throws Failure if it cannot
-  // be opened or created. `codePage` is that of the text written, for
-  // standard output at a Windows console (see cli/console.h); anything
-  // else gets the bytes as they are.
+  // be opened or created. `codePage` is that of the text written, for a
+  // Windows console, as standard output or by name (CON, CONOUT$; see
+  // cli/console.h); anything else gets the bytes as they are.
   Output(const std::string& path, TextCodePage codePage);
   ~Output();
   Output(const Output&) = delete;
@@ -46,7 +46,7 @@ class Output {
   bool ownsFd_ = false;
   bool wroteAny_ = false;
   std::unique_ptr<ReplacedFile> replaced_;
-  std::unique_ptr<Console> console_;  // standard output at a Windows console
+  std::unique_ptr<Console> console_;  // a Windows console
   std::string name_;
 };
 

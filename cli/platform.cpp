@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +19,9 @@
 #endif
 
 #include "cli/stops.h"
+#ifdef _WIN32
+#include "cli/system_answers.h"
+#endif
 
 namespace plimsett::cli {
 
@@ -77,6 +82,8 @@ void PrepareProcess() {
   }
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  // Messages end in LF, as everything else the program writes.
+  _setmode(_fileno(stderr), _O_BINARY);
   SetStopPolicy();
 }
 
@@ -97,13 +104,27 @@ int OpenForReading(const std::string& path) {
 }
 
 long ReadSome(int fd, char* buffer, std::size_t size) {
-  DWORD got = 0;
-  if (ReadFile(HandleOf(fd), buffer, static_cast<DWORD>(Capped(size)), &got, nullptr)) {
-    return static_cast<long>(got);
+  const HANDLE handle = HandleOf(fd);
+  for (;;) {
+    DWORD got = 0;
+    SetLastError(ERROR_SUCCESS);
+    const bool read = ReadFile(handle, buffer, static_cast<DWORD>(Capped(size)), &got, nullptr);
+    const DWORD error = GetLastError();
+    switch (ClassifyRead(read, got, error, GetFileType(handle))) {
+      case ReadOutcome::kData:
+        return static_cast<long>(got);
+      case ReadOutcome::kEnd:
+        return 0;
+      case ReadOutcome::kInterrupted:
+        // The console handler is ending the process; should it not, the
+        // input goes on.
+        Sleep(10);
+        continue;
+      case ReadOutcome::kFailed:
+        SetLastError(error);
+        return -1;
+    }
   }
-  // The writer of a pipe has gone: the end of the input.
-  if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-  return -1;
 }
 
 long WriteSome(int fd, const char* data, std::size_t size) {
@@ -139,13 +160,11 @@ DirectOutput OpenDirectOutput(const std::string& path) {
   const HANDLE file =
       OpenPath(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
   if (file == INVALID_HANDLE_VALUE) {
-    // A device name (CON without a console, COM9 without a port) is never
-    // a file to make: the system completes it to \\.\NAME.
+    // A device name (CON without a console, COM9 without a port, a pipe
+    // that is not there) is never a file to make: the system completes it
+    // to \\.\NAME, whatever its length.
     const DWORD error = GetLastError();
-    wchar_t full[16];
-    const DWORD length = GetFullPathNameW(SystemPath(path).c_str(), 16, full, nullptr);
-    const bool device =
-        length > 0 && length < 16 && std::wstring_view(full).starts_with(L"\\\\.\\");
+    const bool device = FullSystemPath(path).starts_with(L"\\\\.\\");
     SetLastError(error);
     return {device ? DirectOutput::kFailed : DirectOutput::kReplace};
   }
@@ -158,19 +177,31 @@ DirectOutput OpenDirectOutput(const std::string& path) {
 }
 
 bool SameRegularFile(int fd, int otherFd) {
-  BY_HANDLE_FILE_INFORMATION facts[2];
+  FileIdentity identities[2];
   const int fds[2] = {fd, otherFd};
   for (int i = 0; i < 2; ++i) {
+    // -1: an output with no descriptor (the console's screen by name).
+    if (fds[i] < 0) return false;
     const HANDLE handle = HandleOf(fds[i]);
+    BY_HANDLE_FILE_INFORMATION facts{};
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle, &facts[i]) ||
-        (facts[i].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        !GetFileInformationByHandle(handle, &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return false;
     }
+    FileIdentity& identity = identities[i];
+    identity.shortVolume = facts.dwVolumeSerialNumber;
+    identity.index = (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;
+    // Refused before Windows 8 and by file systems that keep no such
+    // identifier: the 64-bit index then.
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+      identity.hasFileIdInfo = true;
+      identity.volume = id.VolumeSerialNumber;
+      std::memcpy(identity.id, id.FileId.Identifier, sizeof identity.id);
+    }
   }
-  return facts[0].dwVolumeSerialNumber == facts[1].dwVolumeSerialNumber &&
-         facts[0].nFileIndexHigh == facts[1].nFileIndexHigh &&
-         facts[0].nFileIndexLow == facts[1].nFileIndexLow;
+  return SameFile(identities[0], identities[1]);
 }
 
 #else

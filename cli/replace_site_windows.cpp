@@ -1,10 +1,13 @@
 // ReplaceSite on Windows. The temporary file is marked for deletion from
 // the moment it is made until it is put in place (stops.h), and put in
-// place through its own handle, so that it is never without both the mark
-// and a handle: however the process ends, it cannot be left behind. Paths
+// place through its own handle. The mark is lifted only for the calls that
+// cannot do with it, one at a time (the rename, the creation of its
+// streams), never while the program waits or copies: however the process
+// ends, even by TerminateProcess, the file goes with its last handle. Paths
 // go to the system through SystemPath (system_path.h), which takes them at
 // any length, and platform.h's OpenPath and PathAttributes.
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +19,8 @@
 
 #include "cli/platform.h"
 #include "cli/replace_site.h"
+#include "cli/system_answers.h"
+#include "cli/system_names.h"
 #include "cli/temporary_name.h"
 
 namespace plimsett::cli {
@@ -89,25 +94,16 @@ std::string FollowLinks(const std::string& path) {
   return Narrow(target);
 }
 
-// A sharing violation may be another program's passing look (an indexer,
-// a virus scanner): tried again after 1, 10, 20 and 40 ms, as git for
-// Windows does.
-template <typename Call>
-bool RetriedWhileShared(Call call) {
-  static constexpr DWORD kDelays[] = {1, 10, 20, 40};
-  if (call()) return true;
-  for (const DWORD delay : kDelays) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return false;
-    Sleep(delay);
-    if (call()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 ReplaceSite::ReplaceSite(const std::string& path, const std::string& quoted) : quoted_(quoted) {
+  // Its temporary file would be a stream of a new file, and a stream can
+  // be renamed only to another stream of the same file.
+  if (NamesAStream(path)) {
+    throw Failure(kExitInputOutput, quoted_ +
+                                        " names an alternate data stream, which cannot be "
+                                        "replaced in one step; nothing was written");
+  }
   const std::string target = FollowLinks(path);
   const std::size_t folderLength = FolderLength(target);
   folder_ = target.substr(0, folderLength);
@@ -123,10 +119,19 @@ ReplaceSite::Existing ReplaceSite::LookUp() {
     FailWith(quoted_, "replace", ErrorOf(KnownError::kIsAFolder));
   }
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Existing::kReadOnly;
+  // ReplaceFile, too, needs the right to write the file it replaces; the
+  // right to delete it from its folder is not enough.
+  const HANDLE probe = OpenPath(folder_ + name_, FILE_WRITE_DATA, kShareAll, OPEN_EXISTING, 0);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+  } else if (const DWORD error = GetLastError(); WriteRefusedByAccessControl(error)) {
+    throw Failure(kExitInputOutput, quoted_ + " may not be written by this user (" +
+                                        DescribeError({error}) + "); it was left as it was");
+  }
   return Existing::kWritable;
 }
 
-bool ReplaceSite::MakeTemporary(bool, TemporaryFile& file, SystemError& error) {
+bool ReplaceSite::MakeTemporary(bool replacing, TemporaryFile& file, SystemError& error) {
   // A name has at most 255 characters; the path may be of any length
   // (SystemPath). Some file systems count a name otherwise (Wine keeps
   // names in UTF-8 on the host's, three bytes for a Chinese character): a
@@ -135,9 +140,16 @@ bool ReplaceSite::MakeTemporary(bool, TemporaryFile& file, SystemError& error) {
   const auto fits = [&](std::string_view name) { return Characters(name) <= mostCharacters_; };
   const Naming naming =
       TryTemporaryNames(name_, fits, Utf8CharacterLength, [&](const std::string& name) {
-        const HANDLE made =
-            OpenPath(folder_ + name, GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                     FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        // WRITE_OWNER, to give the file the replaced one's owner, where the
+        // folder's inherited list grants it; the file is made without it
+        // where not.
+        constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+        HANDLE made = OpenPath(folder_ + name, kAccess | (replacing ? WRITE_OWNER : 0),
+                               FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (made == INVALID_HANDLE_VALUE && replacing && GetLastError() == ERROR_ACCESS_DENIED) {
+          made =
+              OpenPath(folder_ + name, kAccess, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        }
         if (made == INVALID_HANDLE_VALUE) {
           error = LastSystemError();
           if (error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS) {
@@ -174,9 +186,54 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
 
+// Enables a privilege of the process's token for as long as it lives,
+// where the token holds it, and then puts it back as it was.
+class PrivilegeEnabled {
+ public:
+  explicit PrivilegeEnabled(const wchar_t* name) {
+    TOKEN_PRIVILEGES wanted{};
+    wanted.PrivilegeCount = 1;
+    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_) ||
+        !LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid)) {
+      return;
+    }
+    DWORD size = sizeof previous_;
+    // Succeeds without enabling a privilege the token lacks, and says so
+    // with ERROR_NOT_ALL_ASSIGNED; `previous_` lists what it changed.
+    changed_ = AdjustTokenPrivileges(token_, FALSE, &wanted, sizeof previous_, &previous_, &size) &&
+               GetLastError() == ERROR_SUCCESS && previous_.PrivilegeCount > 0;
+  }
+  ~PrivilegeEnabled() {
+    if (token_ != nullptr) CloseHandle(token_);
+  }
+  PrivilegeEnabled(const PrivilegeEnabled&) = delete;
+  PrivilegeEnabled& operator=(const PrivilegeEnabled&) = delete;
+
+  bool changed() const { return changed_; }
+  void Restore() { AdjustTokenPrivileges(token_, FALSE, &previous_, 0, nullptr, nullptr); }
+
+ private:
+  HANDLE token_ = nullptr;
+  TOKEN_PRIVILEGES previous_{};
+  bool changed_ = false;
+};
+
+bool HasOwner(HANDLE file, PSID owner) {
+  PSID current = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &current, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool same = current != nullptr && EqualSid(current, owner);
+  LocalFree(descriptor);
+  return same;
+}
+
 // The replaced file's access control list goes to `to`, with its
 // protection from inheritance, and its owner where this process may give
-// files away (an administrator). False where the list cannot be given.
+// files away (KeepOwner). False where the list cannot be given.
 bool CopySecurity(HANDLE from, HANDLE to) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -194,7 +251,16 @@ bool CopySecurity(HANDLE from, HANDLE to) {
                                                : UNPROTECTED_DACL_SECURITY_INFORMATION;
   const DWORD copied = SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
                                        nullptr, nullptr, dacl, nullptr);
-  SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+  if (owner != nullptr) {
+    std::optional<PrivilegeEnabled> restore;
+    KeepOwner({[&] { return HasOwner(to, owner); },
+               [&] { return restore.emplace(L"SeRestorePrivilege").changed(); },
+               [&]() -> unsigned long {
+                 return SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner,
+                                        nullptr, nullptr, nullptr);
+               },
+               [&] { restore->Restore(); }});
+  }
   LocalFree(descriptor);
   SetLastError(copied);
   return copied == ERROR_SUCCESS || copied == ERROR_NOT_SUPPORTED;
@@ -202,25 +268,24 @@ bool CopySecurity(HANDLE from, HANDLE to) {
 
 // The names of the alternate data streams of the file at `path` (a
 // "downloaded from the internet" mark, for one), as ":NAME".
-std::vector<std::string> AlternateStreams(const std::string& path) {
-  std::vector<std::string> streams;
+std::vector<std::wstring> AlternateStreams(const std::wstring& path) {
+  std::vector<std::wstring> streams;
   WIN32_FIND_STREAM_DATA stream;
-  const HANDLE search =
-      FindFirstStreamW(SystemPath(path).c_str(), FindStreamInfoStandard, &stream, 0);
+  const HANDLE search = FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &stream, 0);
   // No streams, or a file system without them.
   if (search == INVALID_HANDLE_VALUE) return streams;
   do {
     const std::wstring name = stream.cStreamName;  // ":NAME:$DATA"
-    if (name != L"::$DATA") streams.push_back(Narrow(name.substr(0, name.rfind(L':'))));
+    if (name != L"::$DATA") streams.push_back(name.substr(0, name.rfind(L':')));
   } while (FindNextStreamW(search, &stream));
   FindClose(search);
   return streams;
 }
 
-bool CopyFileData(const std::string& from, const std::string& to) {
-  const HANDLE in = OpenPath(from, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
-  const HANDLE out = OpenPath(to, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
-  bool copied = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE;
+bool CopyFileData(const std::wstring& from, HANDLE out) {
+  const HANDLE in =
+      CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  bool copied = in != INVALID_HANDLE_VALUE;
   char buffer[16 * 1024];
   DWORD got = 0;
   DWORD put = 0;
@@ -229,17 +294,18 @@ bool CopyFileData(const std::string& from, const std::string& to) {
   }
   const DWORD error = GetLastError();
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   SetLastError(error);
   return copied;
 }
 
 }  // namespace
 
-// What ReplaceFileW would keep of the replaced file: attributes, creation
-// time, access control list, owner where allowed, alternate data streams.
-// (ReplaceFileW itself works by name, on a closed file: the temporary
-// file would be without its handle and its deletion mark meanwhile.)
+// What the new file keeps of the replaced one: attributes, creation time,
+// access control list, owner where allowed, alternate data streams; not
+// all that ReplaceFileW keeps (the short name, object ID, compression and
+// encryption are the new file's own). ReplaceFileW itself works by name,
+// on a closed file: the temporary file would be without its handle and
+// its deletion mark meanwhile.
 void ReplaceSite::CopyReplaced(TemporaryFile& file) {
   const HANDLE old =
       OpenPath(folder_ + name_, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING, 0);
@@ -257,18 +323,39 @@ void ReplaceSite::CopyReplaced(TemporaryFile& file) {
   CloseHandle(old);
   if (!copied) FailWith(quoted_, "copy the attributes of", {error});
 
-  const std::vector<std::string> streams = AlternateStreams(folder_ + name_);
+  // Streams are named from the full path: "a:Zone.Identifier" would be
+  // drive A:.
+  const std::wstring oldPath = StreamPathOf(folder_ + name_, L"");
+  const std::wstring newPath = StreamPathOf(folder_ + file.name, L"");
+  const std::vector<std::wstring> streams = AlternateStreams(oldPath);
   if (streams.empty()) return;
-  // A file marked for deletion opens no more, its streams neither: the mark
-  // is lifted while they are copied, and the stops held meanwhile.
-  const StopsHeld held;
-  bool streamsCopied = MarkForDeletion(file.handle, false);
-  for (std::size_t i = 0; streamsCopied && i < streams.size(); ++i) {
-    streamsCopied = CopyFileData(folder_ + name_ + streams[i], folder_ + file.name + streams[i]);
+  // A file marked for deletion opens no more, its streams neither: the
+  // mark is lifted, with the stops held, only while the streams are
+  // created, and is back on while their data is copied.
+  std::vector<HANDLE> made;
+  DWORD streamError = ERROR_SUCCESS;
+  bool remarked = false;
+  {
+    const StopsHeld held;
+    bool opened = MarkForDeletion(file.handle, false);
+    for (std::size_t i = 0; opened && i < streams.size(); ++i) {
+      const HANDLE stream = CreateFileW((newPath + streams[i]).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, 0, nullptr);
+      opened = stream != INVALID_HANDLE_VALUE;
+      if (opened) made.push_back(stream);
+    }
+    if (!opened) streamError = GetLastError();
+    remarked = MarkForDeletion(file.handle, true);
   }
-  const DWORD streamError = GetLastError();
-  MarkForDeletion(file.handle, true);
-  if (!streamsCopied) FailWith(quoted_, "copy the alternate data streams of", {streamError});
+  for (std::size_t i = 0; streamError == ERROR_SUCCESS && i < made.size(); ++i) {
+    if (!CopyFileData(oldPath + streams[i], made[i])) streamError = GetLastError();
+  }
+  for (const HANDLE stream : made) CloseHandle(stream);
+  // Where the system would not mark the file while its streams were open.
+  if (!remarked) MarkForDeletion(file.handle, true);
+  if (streamError != ERROR_SUCCESS) {
+    FailWith(quoted_, "copy the alternate data streams of", {streamError});
+  }
 }
 
 bool ReplaceSite::Flush(TemporaryFile& file, SystemError& error) {
@@ -281,9 +368,25 @@ bool ReplaceSite::PutInPlace(TemporaryFile& file, SystemError& error) {
   // A relative name would be completed from the current folder, not the
   // file's.
   const std::wstring name = FullSystemPath(folder_ + name_);
-  if (!MarkForDeletion(file.handle, false) ||
-      !RetriedWhileShared([&] { return RenameByHandle(file.handle, name); })) {
-    error = LastSystemError();
+  // What opening OUT for deletion, as the rename must, says now (0: it
+  // opened).
+  const auto probe = [&]() -> DWORD {
+    const HANDLE opened =
+        CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(opened);
+    return 0;
+  };
+  const RenameSteps steps{
+      [&] { return probe() == ERROR_SHARING_VIOLATION; },
+      [&](bool marked) { return MarkForDeletion(file.handle, marked); },
+      [&] { return RenameByHandle(file.handle, name); },
+      [] { return static_cast<unsigned long>(GetLastError()); },
+      [](unsigned long ms) { Sleep(ms); },
+  };
+  unsigned long refused = 0;
+  if (!RenameRetried(steps, refused)) {
+    error = {RenameRefusal(refused, refused == ERROR_ACCESS_DENIED ? probe() : refused)};
     Discard(file);
     return false;
   }

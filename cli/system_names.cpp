@@ -117,4 +117,16 @@ std::u16string LongPathForm(std::u16string_view full) {
   return std::u16string(full);
 }
 
+bool NamesAStream(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  // "C:name", relative to drive C's current folder.
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (separator == std::string_view::npos && name.size() >= 2 && letter(name[0]) &&
+      name[1] == ':') {
+    name.remove_prefix(2);
+  }
+  return name.find(':') != std::string_view::npos;
+}
+
 }  // namespace plimsett::cli

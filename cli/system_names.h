@@ -37,4 +37,10 @@ std::size_t CutUtf8Sequence(std::string_view text);
 // else stay as they are.
 std::u16string LongPathForm(std::u16string_view full);
 
+// Whether `path`'s last part names an alternate data stream of a file
+// ("notes.txt:extra", "C:notes.txt:extra", "notes.txt::$DATA"): a colon
+// past the drive's. Such a name is no file to put another file in the
+// place of (a stream can be renamed only to another stream of its file).
+bool NamesAStream(std::string_view path);
+
 }  // namespace plimsett::cli

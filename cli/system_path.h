@@ -29,6 +29,12 @@ std::wstring SystemPath(std::string_view path);
 // form where it is long.
 std::wstring FullSystemPath(std::string_view path);
 
+// The stream `stream` (":NAME", or empty for the file itself) of the file
+// at `path`, named from the file's full path in its "\\?\" form, which
+// takes a colon as the stream's and no other way: "a" + ":NAME" as written
+// would be the file NAME on drive A:.
+std::wstring StreamPathOf(std::string_view path, std::wstring_view stream);
+
 }  // namespace plimsett::cli
 
 #endif

@@ -71,4 +71,11 @@ std::wstring FullSystemPath(std::string_view path) {
   return full.empty() ? wide : TakenAtAnyLength(full);
 }
 
+std::wstring StreamPathOf(std::string_view path, std::wstring_view stream) {
+  const std::wstring full = FullSystemPath(path);
+  const std::u16string longForm = LongPathForm(
+      std::u16string_view(reinterpret_cast<const char16_t*>(full.data()), full.size()));
+  return std::wstring(longForm.begin(), longForm.end()) + std::wstring(stream);
+}
+
 }  // namespace plimsett::cli

@@ -124,5 +124,33 @@ TEST(SystemNames, FullPathsTakeTheLongForm) {
   }
 }
 
+// A colon past the drive's names a stream of a file: -o refuses it before
+// anything is read, where its temporary file would become a stream of a
+// new file (https://learn.microsoft.com/windows/win32/fileio/file-streams).
+TEST(SystemNames, AlternateDataStreamsAreKnownByTheirColon) {
+  const struct {
+    const char* path;
+    bool stream;
+  } kCases[] = {
+      {"notes.txt:extra", true},
+      {"notes.txt::$DATA", true},
+      {"C:notes.txt:extra", true},
+      {"C:\\dir\\notes.txt:Zone.Identifier", true},
+      {"\\\\?\\C:\\dir\\notes.txt:x", true},
+      {"dir/notes.txt:x", true},
+      {"notes.txt", false},
+      {"C:notes.txt", false},
+      {"C:\\dir\\notes.txt", false},
+      {"\\\\?\\C:\\dir\\notes.txt", false},
+      {"a", false},
+      {"a:", false},
+      {"dir:x\\notes.txt", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(NamesAStream(c.path), c.stream);
+  }
+}
+
 }  // namespace
 }  // namespace plimsett::cli

@@ -96,5 +96,26 @@ TEST(SystemPath, TheLongFormBeginsWhereTheShortestLimitEnds) {
   EXPECT_EQ(Narrow(SystemPath(last + "n")), Narrow(L"\\\\?\\" + here) + last + "n");
 }
 
+// A stream of a file named by one letter is the file's, not a file on
+// that drive: "a" + ":Zone.Identifier" would name drive A:'s
+// Zone.Identifier (https://learn.microsoft.com/windows/win32/fileio/naming-a-file).
+TEST(SystemPath, StreamsAreNamedFromTheFullPath) {
+  const std::wstring here = CurrentFolder();
+  const struct {
+    const char* path;
+    std::wstring stream;
+    std::wstring handed;
+  } kCases[] = {
+      {"a", L":Zone.Identifier", L"\\\\?\\" + here + L"a:Zone.Identifier"},
+      {"a", L"", L"\\\\?\\" + here + L"a"},
+      {".\\b.txt", L":x", L"\\\\?\\" + here + L"b.txt:x"},
+      {"\\\\server\\share\\f", L":x", L"\\\\?\\UNC\\server\\share\\f:x"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Narrow(StreamPathOf(c.path, c.stream)), Narrow(c.handed));
+  }
+}
+
 }  // namespace
 }  // namespace plimsett::cli

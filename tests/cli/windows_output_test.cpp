@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -211,6 +212,9 @@ TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
   } kCases[] = {
       {"decode: the ANSI code page", {"decode", "--chunk-size=1"}, "numbers", "中文abc"},
       {"decode: UTF-8", {"decode", "--code-page=936", "--chunk-size=1"}, "numbers", "中文abc"},
+      // The screen named as OUT, as its device and as its own name.
+      {"decode -o CON", {"decode", "-o", "CON"}, "numbers", "中文abc"},
+      {"decode -o CONOUT$", {"decode", "-o", "CONOUT$", "--chunk-size=1"}, "numbers", "中文abc"},
       {"encode", {"encode", "--code-page=936"}, "text", "214,208,206,196,97,98,99"},
       {"--help",
        {"--help"},
@@ -230,6 +234,100 @@ TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
 
 BOOL WINAPI IgnoreCtrlCAndBreak(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// Keys typed at the console, as its window would take them: each
+// character pressed and released.
+void Type(HANDLE console, std::wstring_view keys) {
+  std::vector<INPUT_RECORD> records;
+  for (const wchar_t key : keys) {
+    for (const BOOL down : {TRUE, FALSE}) {
+      INPUT_RECORD record{};
+      record.EventType = KEY_EVENT;
+      record.Event.KeyEvent.bKeyDown = down;
+      record.Event.KeyEvent.wRepeatCount = 1;
+      record.Event.KeyEvent.uChar.UnicodeChar = key;
+      if (key == L'\r') record.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+      if (key == L'\x1A') {
+        record.Event.KeyEvent.wVirtualKeyCode = 'Z';
+        record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+      }
+      records.push_back(record);
+    }
+  }
+  DWORD written = 0;
+  ASSERT_TRUE(
+      WriteConsoleInputW(console, records.data(), static_cast<DWORD>(records.size()), &written));
+}
+
+// What is typed at a console is text of the window's code page (or UTF-8
+// with --code-page), whatever the console's input code page (437 here, as
+// on an English Windows, where "é" is 130): "é" gives 168,166 in 936, the
+// ANSI code page of this session, as the window would. Ctrl+Z ends it.
+TEST_F(WindowsConsoleText, TypedTextIsReadInTheProgramsCodePage) {
+  SetConsoleCP(437);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  Inherited keyboard(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                                 nullptr));
+  ASSERT_NE(keyboard.get(), INVALID_HANDLE_VALUE);
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::wstring typed;
+    std::string result;
+  } kCases[] = {
+      {"encode", {"encode"}, L"\x00E9\x4E2D\r\x1A\r", "168,166,214,208,13,10"},
+      {"encode --code-page", {"encode", "--code-page=936"}, L"\x00E9\r\x1A\r", "168,166,13,10"},
+      {"encode --code-page 1252", {"encode", "--code-page=1252"}, L"\x00E9\r\x1A\r", "233,13,10"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FlushConsoleInputBuffer(keyboard.get());
+    Type(keyboard.get(), c.typed);
+    Inherited out(CreateFileW(WideOf(PathOf("out")).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, CREATE_ALWAYS, 0, nullptr));
+    Child child(c.arguments, 0, keyboard.get(), out.get(), out.get());
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.Wait(10000), 0u);
+    out.Close();
+    EXPECT_EQ(Read("out"), c.result);
+  }
+}
+
+// Ctrl+C while the program waits for typing ends it without replacing
+// OUT. On Windows Ctrl+C also cuts the read, which must not count as the
+// end of the input (a truncated result would take OUT's place if the
+// program got there before its console handler): SystemAnswers'
+// ReadsCutByCtrlCOrABrokenPipe feeds that answer. Wine leaves the read
+// waiting, so here this shows only the stop itself at a console read.
+TEST_F(WindowsConsoleText, CtrlCAtTheKeyboardLeavesOutAsItWas) {
+  SetConsoleCtrlHandler(IgnoreCtrlCAndBreak, TRUE);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  Inherited keyboard(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                                 nullptr));
+  ASSERT_NE(keyboard.get(), INVALID_HANDLE_VALUE);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Write("out", "kept");
+    FlushConsoleInputBuffer(keyboard.get());
+    Type(keyboard.get(), L"abc\r");
+    Child child({"encode", "-o", PathOf("out")}, 0, keyboard.get(), screen_, screen_);
+    ASSERT_TRUE(child.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Names().size() == 1 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Past the typed line, to the read that waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(child.Running());
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    EXPECT_NE(child.Wait(10000), STILL_ACTIVE);
+    EXPECT_EQ(Read("out"), "kept");
+    EXPECT_EQ(Names(), std::vector<std::string>{"out"});
+  }
+  SetConsoleCtrlHandler(IgnoreCtrlCAndBreak, FALSE);
 }
 
 struct WindowSearch {

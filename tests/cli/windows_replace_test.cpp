@@ -18,6 +18,13 @@ namespace {
 
 class WindowsReplace : public WindowsCliTest {
  protected:
+  // The file "err" of the test's folder, made anew, for a child's
+  // standard error.
+  HANDLE NewErrorFile() const {
+    return CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       CREATE_ALWAYS, 0, nullptr);
+  }
+
   void Encode(const std::string& out) {
     Write("in", "abc");
     ASSERT_EQ(Run({"encode", "-o", PathOf(out)}, Streams{"in", {}, "err", false}), 0)
@@ -152,8 +159,7 @@ TEST_F(WindowsReplace, WaitsForAProgramThatLooksBriefly) {
   HANDLE writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   Inherited in(readEnd);
-  Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, 0, nullptr));
+  Inherited err(NewErrorFile());
   Child child({"encode", "-o", PathOf("out")}, 0, in.get(), err.get(), err.get());
   ASSERT_TRUE(child.started());
   in.Close();
@@ -172,6 +178,69 @@ TEST_F(WindowsReplace, WaitsForAProgramThatLooksBriefly) {
   err.Close();
   EXPECT_EQ(Read("out"), "97,98,99") << Read("err");
   EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in", "out"}));
+}
+
+// A program that holds OUT open without letting it be deleted keeps the
+// program waiting for it; ended outright meanwhile (TerminateProcess,
+// which nothing can catch), the program leaves no temporary file behind:
+// it waits with its file marked for deletion.
+TEST_F(WindowsReplace, EndedWhileWaitingForOutLeavesNothing) {
+  Write("in", "abc");
+  Write("out", "old");
+  const HANDLE holder =
+      CreateFileA(PathOf("out").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  // The waits of 1, 10, 20 and 40 ms take about 71 ms in all.
+  for (const int after : {5, 15, 30, 45, 60}) {
+    SCOPED_TRACE("ended " + std::to_string(after) + " ms after the temporary file appeared");
+    Inherited in(CreateFileA(PathOf("in").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    Child child({"encode", "-o", PathOf("out")}, 0, in.get(), nullptr, nullptr);
+    ASSERT_TRUE(child.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Names().size() == 2 && child.Running() && std::chrono::steady_clock::now() < deadline) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(after));
+    ASSERT_TRUE(child.Running()) << "the program did not wait for OUT";
+    child.End();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in", "out"}));
+  }
+  CloseHandle(holder);
+  EXPECT_EQ(Read("out"), "old");
+}
+
+// A name with a stream (notes.txt:extra) would make its temporary file a
+// stream of a new file, which cannot be renamed into place: refused before
+// anything is read (the input here never ends) or made.
+TEST_F(WindowsReplace, StreamAsOutputIsRefusedAtOnce) {
+  for (const std::string name : {"notes.txt:extra", "notes.txt::$DATA"}) {
+    SCOPED_TRACE(name);
+    for (const bool exists : {false, true}) {
+      std::filesystem::remove_all(PathOf(""));
+      std::filesystem::create_directories(PathOf(""));
+      if (exists) Write("notes.txt", "old");
+      HANDLE readEnd = nullptr;
+      HANDLE writeEnd = nullptr;
+      ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+      Inherited in(readEnd);
+      Inherited err(NewErrorFile());
+      Child child({"encode", "-o", PathOf(name)}, 0, in.get(), nullptr, err.get());
+      ASSERT_TRUE(child.started());
+      EXPECT_EQ(child.Wait(10000), 1u);
+      CloseHandle(writeEnd);
+      err.Close();
+      EXPECT_NE(Read("err").find("'" + PathOf(name) + "' names an alternate data stream"),
+                std::string::npos)
+          << Read("err");
+      std::vector<std::string> expected = {"err"};
+      if (exists) expected.push_back("notes.txt");
+      EXPECT_EQ(Names(), expected);
+      if (exists) {
+        EXPECT_EQ(Read("notes.txt"), "old");
+      }
+    }
+  }
 }
 
 // A folder given as the input is named for what it is (the C runtime said

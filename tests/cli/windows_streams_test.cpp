@@ -30,7 +30,9 @@ TEST_F(WindowsStreams, NullDeviceAsOutput) {
 // (a console, a port): written when it opens, refused at once when not,
 // and never a file of that name made or replaced at the end.
 TEST_F(WindowsStreams, OtherDeviceNamesAreNoFiles) {
-  for (const std::string name : {"CON", "COM9", "LPT8", "con.txt"}) {
+  // A pipe that is not there, by a name longer than any device's.
+  for (const std::string name :
+       {"CON", "COM9", "LPT8", "con.txt", "\\\\.\\pipe\\bytesettext-a-pipe-that-nobody-has-made"}) {
     SCOPED_TRACE(name);
     Write("in", "abc");
     const int status = Run({"encode", PathOf("in"), "-o", name}, Streams{{}, {}, "err", false});
@@ -41,6 +43,16 @@ TEST_F(WindowsStreams, OtherDeviceNamesAreNoFiles) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in"}));
     EXPECT_FALSE(std::filesystem::exists(name)) << "a file was made";
   }
+}
+
+// Messages redirected to a file end in LF, as --help and the results do:
+// standard error is no text-mode stream either.
+TEST_F(WindowsStreams, MessagesEndInLineFeed) {
+  EXPECT_EQ(Run({"encode", PathOf("missing")}, Streams{{}, {}, "err", false}), 1);
+  const std::string message = Read("err");
+  ASSERT_NE(message.find("cannot open"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\r'), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with("\n")) << message;
 }
 
 // `bytesettext encode big | more`, and `more` quits: the program ends
@@ -91,8 +103,8 @@ TEST_F(WindowsStreams, ResultOfWhatHasComeIsWrittenAtOnce) {
     in.Close();
     out.Close();
     DWORD put = 0;
-    ASSERT_TRUE(WriteFile(inWrite, c.first.data(), static_cast<DWORD>(c.first.size()), &put,
-                          nullptr));
+    ASSERT_TRUE(
+        WriteFile(inWrite, c.first.data(), static_cast<DWORD>(c.first.size()), &put, nullptr));
     // Read what comes out; the first result must come while the input is
     // still open.
     std::string result;
@@ -114,8 +126,8 @@ TEST_F(WindowsStreams, ResultOfWhatHasComeIsWrittenAtOnce) {
       }
     }
     EXPECT_EQ(result, c.firstResult) << "nothing came out before the input ended";
-    ASSERT_TRUE(WriteFile(inWrite, c.second.data(), static_cast<DWORD>(c.second.size()), &put,
-                          nullptr));
+    ASSERT_TRUE(
+        WriteFile(inWrite, c.second.data(), static_cast<DWORD>(c.second.size()), &put, nullptr));
     CloseHandle(inWrite);
     while (readMore()) {
     }

@@ -1,0 +1,124 @@
+// What bytesettext makes of Windows' answers. Each decision that rests on
+// what a system call returned is taken here, apart from the call, so that
+// tests can hand it the answers a real Windows gives where Wine gives
+// others or none (access control, alternate streams, ReFS, console code
+// pages, Ctrl+C at a console read). The callers in cli/ make the calls and
+// pass the answers on.
+#pragma once
+#ifdef _WIN32
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace plimsett::cli {
+
+// What one ReadFile or ReadConsoleW of the input came to, from its return
+// value, the count it gave, GetLastError() after it and GetFileType() of
+// the handle.
+enum class ReadOutcome {
+  kData,         // `got` bytes or characters came
+  kEnd,          // the end of the input
+  kInterrupted,  // Ctrl+C cut a console read: read again, it is no end
+  kFailed,       // an error, in GetLastError()
+};
+ReadOutcome ClassifyRead(bool succeeded, unsigned long got, unsigned long error,
+                         unsigned long fileType);
+
+// How many bytes at the end of `bytes` (which starts at the start of a
+// character) begin a character of ANSI code page `codePage` that they cut
+// off. `isLeadByte` is IsDBCSLeadByteEx, which knows only the double-byte
+// code pages: code page 65001 (the "Use Unicode UTF-8" setting) is cut by
+// the UTF-8 rule instead.
+std::size_t CutAnsiCharacter(std::string_view bytes, unsigned codePage,
+                             const std::function<bool(unsigned, unsigned char)>& isLeadByte);
+
+// A file's identity, as two calls give it: GetFileInformationByHandleEx's
+// FileIdInfo (128 bits with the 64-bit volume serial number; where the
+// system or file system refuses it, `hasFileIdInfo` is false), and
+// GetFileInformationByHandle's 64-bit index and 32-bit serial number.
+struct FileIdentity {
+  bool hasFileIdInfo = false;
+  std::uint64_t volume = 0;
+  unsigned char id[16] = {};
+  std::uint32_t shortVolume = 0;
+  std::uint64_t index = 0;
+};
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// Whether an output that CreateFileW could not open for writing, with
+// `error`, is still to be replaced (a sharing violation: the rename will
+// tell) rather than refused here. The caller has already found that it is
+// no device and no read-only file (which has its own message).
+bool WriteRefusedByAccessControl(unsigned long error);
+
+// The error to report for a rename over OUT refused with `renameError`,
+// where `probeError` is what opening OUT for deletion, sharing everything,
+// said right after (0 where it opened). Windows refuses to rename over a
+// file that is open anywhere, even with FILE_SHARE_DELETE, with the same
+// ERROR_ACCESS_DENIED as for a file the user may not delete; the probe
+// tells them apart, and the first is a sharing violation.
+unsigned long RenameRefusal(unsigned long renameError, unsigned long probeError);
+
+// Whether a message about `error` should ask whether the file is open in
+// another program: only where sharing is the cause.
+bool BlamesAnotherProgram(unsigned long error);
+
+// Puts the temporary file in OUT's place, retrying while another program
+// holds OUT for a moment. The temporary file stays marked for deletion
+// while the program waits: the mark is off only for the one rename call
+// at a time, so that a process ended meanwhile (TerminateProcess) leaves
+// nothing.
+struct RenameSteps {
+  // Whether another program holds OUT open in a way that makes the rename
+  // fail now (a sharing violation when OUT is opened for deletion).
+  std::function<bool()> heldElsewhere;
+  std::function<bool(bool marked)> mark;  // sets or lifts the deletion mark
+  std::function<bool()> rename;           // renames over OUT by handle
+  std::function<unsigned long()> lastError;
+  std::function<void(unsigned long ms)> sleep;
+};
+// False with the error to report in `error`; the file is marked again
+// then (or its mark could not be lifted).
+bool RenameRetried(const RenameSteps& steps, unsigned long& error);
+
+// Gives the temporary file OUT's owner where the process may. Setting an
+// owner other than oneself needs SeRestorePrivilege enabled (an elevated
+// administrator has it, disabled), and a handle opened with WRITE_OWNER.
+struct OwnerSteps {
+  std::function<bool()> sameOwner;          // the file has that owner already
+  std::function<bool()> enablePrivilege;    // true where it was enabled now
+  std::function<unsigned long()> setOwner;  // SetSecurityInfo's result
+  std::function<void()> restorePrivilege;   // back as it was
+};
+// Whether the file has OUT's owner afterwards.
+bool KeepOwner(const OwnerSteps& steps);
+
+// Whether the device that `fullPath` (as GetFullPathNameW gives it; `given`
+// as the user wrote it) names is the console's screen: CON, CON:,
+// \\.\CON, CONOUT$ and \\.\CONOUT$.
+bool NamesTheConsole(std::u16string_view given, std::u16string_view fullPath);
+
+// Typed text, read from a console as UTF-16 (ReadConsoleW), in the code
+// page the program reads: the ANSI one (CP_ACP) or UTF-8 (CP_UTF8).
+class TypedText {
+ public:
+  explicit TypedText(unsigned codePage) : codePage_(codePage) {}
+  // Takes what one read gave. A read that starts with Ctrl+Z is the end of
+  // the input, as cmd.exe and Python take it; false then.
+  bool Add(std::wstring_view read);
+  // Moves up to `size` bytes of the converted text to `buffer`.
+  std::size_t Take(char* buffer, std::size_t size);
+  bool empty() const { return converted_.empty(); }
+
+ private:
+  unsigned codePage_;
+  std::wstring pending_;   // a high surrogate whose pair comes next
+  std::string converted_;  // not yet taken
+};
+
+}  // namespace plimsett::cli
+
+#endif
