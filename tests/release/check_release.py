@@ -106,9 +106,12 @@ def main():
 
     readme = read("README.txt")
     expect(readme.startswith(b"\xef\xbb\xbf"), "README.txt: no byte-order mark for Notepad")
+    # bytesettext --help leaves the rest to README.txt: what a replaced file
+    # keeps on Windows and which stops leave nothing.
     check_windows_text("README.txt", readme,
                        [version, "Administrator rights", "bytesettext", "SHA256SUMS", "文本转换到文本型字节集",
-                        "plimsett.html"])
+                        "plimsett.html", "Ctrl+Break", "ended outright", "alternate data streams",
+                        "creation time", "NUL", "exit status 141"])
     check_windows_text("LICENSE.txt", read("LICENSE.txt"),
                        ["MIT License", "Copyright (c) 2026 the Plimsett authors"])
 
