@@ -7,7 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "cli/system_path.h"
+#include "cli/system/system_path.h"
 #endif
 
 namespace plimsett::cli {

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "cli/failure.h"
-#include "cli/platform.h"
+#include "cli/system/platform.h"
 
 namespace plimsett::cli {
 

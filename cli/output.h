@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/console.h"
+#include "cli/system/console.h"
 
 namespace plimsett::cli {
 
@@ -20,7 +20,7 @@ class Output {
   // /dev/fd/N) is written through that descriptor, and anything else that
   // exists there (a device, a pipe) directly. Throws Failure if it cannot
   // be opened or created. `codePage` is that of the text written, for
-  // standard output at a Windows console (see cli/console.h); anything
+  // standard output at a Windows console (see cli/system/console.h); anything
   // else gets the bytes as they are.
   Output(const std::string& path, TextCodePage codePage);
   ~Output();

@@ -1,4 +1,4 @@
-#include "cli/platform.h"
+#include "cli/system/platform.h"
 
 #include <cerrno>
 #include <charconv>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 
 namespace plimsett::cli {
 

@@ -14,8 +14,8 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
-#include "cli/platform.h"
-#include "cli/replace_site.h"
+#include "cli/system/platform.h"
+#include "cli/system/replace_site.h"
 #include "cli/temporary_name.h"
 
 namespace plimsett::cli {
