@@ -1,7 +1,8 @@
 # make run     builds the program and starts it under Wine
 # make test    builds every target and runs every test
 # make release builds the release and packs it into dist/: the zip a
-#              Windows user downloads and SHA256SUMS
+#              Windows user downloads, the Debian package of bytesettext
+#              and SHA256SUMS
 # make install builds bytesettext and its manual page with the native tool
 #              chain alone (build/bytesettext) and installs them under
 #              $(DESTDIR)$(PREFIX), /usr/local by default
