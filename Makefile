@@ -1,7 +1,11 @@
 # make run     builds the program and starts it under Wine
 # make test    builds every target and runs every test
 # make release builds the release and packs it into dist/: the zip a
-#              Windows user downloads and SHA256SUMS
+#              Windows user downloads, the Debian package of bytesettext
+#              and SHA256SUMS
+# make install builds bytesettext and its manual page with the native tool
+#              chain alone (build/bytesettext) and installs them under
+#              $(DESTDIR)$(PREFIX), /usr/local by default
 # make web     builds the web page, build/web/web/plimsett.html
 # make fuzz    runs every fuzz target for FUZZ_SECONDS each
 # make bench   times the conversions against the machine's own limits and
@@ -17,8 +21,9 @@
 PRESETS := native windows-x64 windows-x86 fuzz web
 JOBS ?= 2
 FUZZ_SECONDS ?= 180
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test release web fuzz bench clean
+.PHONY: all deps build run test release install web fuzz bench clean
 
 all: build
 
@@ -41,6 +46,15 @@ run: deps
 
 release: deps
 	@JOBS=$(JOBS) scripts/release.sh dist
+
+# Needs no Windows tool chain, Wine or browser: only what the tool is built
+# with, installed where missing.
+install:
+	@scripts/install-deps.sh --tool
+	@cmake --preset bytesettext >build-bytesettext.log 2>&1 || { cat build-bytesettext.log; exit 1; }
+	@rm -f build-bytesettext.log
+	@cmake --build --preset bytesettext -j$(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install build/bytesettext --prefix "$(PREFIX)"
 
 web: deps
 	@for p in native web; do \

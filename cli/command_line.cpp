@@ -13,119 +13,50 @@ using encodings::IsSupportedCodePage;
 
 namespace {
 
-// What -o does, and what a stop or a closed pipe does to the output, on
-// each system.
-#ifdef _WIN32
-constexpr std::string_view kOutputRules = R"(Output:
-  OUT is replaced only once the whole conversion has succeeded: the result
-  is written to a temporary file beside OUT, flushed to disk and renamed
-  over OUT. OUT may be FILE itself. On any failure OUT keeps what it held
-  and the temporary file is removed; so do Ctrl+C, Ctrl+Break, the console
-  closing and even the program being ended outright (the file is marked
-  to be deleted with its last handle until it takes OUT's place).
-  A link at OUT is followed: the file it points to is replaced and the link
-  kept. The new file keeps the old one's attributes (hidden, system, not
-  indexed), creation time, access control list, alternate data streams
-  and, where the program may give files away (as an administrator), its
-  owner; not its short name, object ID, compression or encryption. A
-  read-only OUT, one you may not write, and a stream (OUT:NAME) are
-  refused. A file another program holds open cannot be replaced; one that
-  looks at it for a moment is waited for.
-  A device (NUL, CON, COM1) or pipe at OUT is written as the result comes.
-  Output written through onto FILE itself (bytesettext encode F >> F) is
-  refused before anything is read: use -o to convert a file in place.
-  A pipe whose reader has gone ends the program at once and silently, with
-  exit status 141.
-)";
-#else
-constexpr std::string_view kOutputRules = R"(Output:
-  OUT is replaced only once the whole conversion has succeeded: the result
-  is written to a temporary file beside OUT, flushed to disk and renamed
-  over OUT. OUT may be FILE itself. On any failure OUT keeps what it held
-  and the temporary file is removed; so does every signal that would end
-  the program (Ctrl+C, Ctrl+\, kill, the terminal closing, ulimit -t,
-  SIGABRT, SIGSEGV, the real-time signals ...), which then ends it as the
-  signal would. SIGKILL and signal 32 (the C library's own) cannot be
-  caught: where the file system allows (Linux's O_TMPFILE: ext4, XFS,
-  Btrfs, tmpfs), the temporary file has no name until the result is
-  complete, so even these or a power cut leave nothing; elsewhere (NFS,
-  FAT, other systems) it is .OUT.XXXXXXXX from the start, and they leave
-  it behind. The file size limit (ulimit -f) is
-  a write error, as a full disk is.
-  A link at OUT is followed: the file it points to is replaced and the link
-  kept. The new file keeps the old one's permission bits and, where the
-  system allows (as root), its owner and group; it is a new file, so other
-  hard links, extended attributes and access control lists of the old one
-  are not carried over. A read-only OUT is refused.
-  A device or named pipe at OUT is written as the result comes. An OUT
-  that names one of the program's open descriptors (/dev/stdout,
-  /dev/fd/N, /proc/self/fd/N) is written through it, never replaced.
-  Output written through onto FILE itself (bytesettext encode F >> F) is
-  refused before anything is read: use -o to convert a file in place.
-  A pipe whose reader has gone (bytesettext encode F | head -c10) ends the
-  program at once and silently by SIGPIPE (status 141 in a shell), as it
-  ends cat.
-)";
-#endif
-
-constexpr std::string_view kUsageHead =
+// The summary of the manual page: a screen. What differs on Windows is
+// where the manual is, and how text reaches a console.
+constexpr std::string_view kUsage =
     R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
        bytesettext decode [FILE] [-o OUT] [--code-page N]
+encode writes the byte-set text of FILE, the decimal value of each of its
+bytes, separated by commas ("abc" gives 97,98,99); decode reads a byte-set
+text as leniently as Plimsett's window and writes the bytes it stands for.
 
-encode  writes the byte-set text of FILE: the decimal value of each of its
-        bytes, separated by commas ("abc" gives 97,98,99).
-decode  reads a byte-set text and writes the bytes it stands for, as
-        leniently as the window does: pieces are cut at commas (not at
-        blanks or line breaks), blanks before a number, a sign and
-        full-width digits are taken, numbers wrap around at 32 bits, and 0
-        or a piece that is no number gives no byte.
+FILE is taken byte for byte as it stands; without FILE, or with "-",
+standard input is read. The result goes to standard output.
 
-FILE is taken byte for byte as it stands, in whatever code page it was
-saved; no conversion is applied on the way in or out unless --code-page
-asks for one. Without FILE, or with "-", standard input is read. The
-result goes to standard output.
-
-Options:
-  -o, --output=OUT  write the result to OUT instead
-      --code-page=N the text is UTF-8 and the bytes are those of code page
-                    N: encode turns FILE from UTF-8 into code page N first
-                    (a UTF-8 byte-order mark at its start is skipped), and
-                    decode writes the bytes it reads as code page N out as
-                    UTF-8. With 936 encode gives the numbers the window
-                    shows on a system whose ANSI code page is 936:
+  -o, --output=OUT  replace OUT with the result, in one step and only once
+                    the whole conversion has succeeded: on any failure or
+                    stop OUT keeps what it held. OUT may be FILE itself.
+      --code-page=N the text is UTF-8 and the numbers are the bytes of code
+                    page N (874, 932, 936, 949, 950, 1250 to 1258, 65001).
+                    Nothing is guessed: what N cannot hold stops the run.
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
-                    N is one of 874, 932, 936, 949, 950, 1250 to 1258, or
-                    65001 (UTF-8 itself: checked, then passed on as it is).
   -h, --help        show this help and exit
       --version     show the version and exit
 
-)";
-
-constexpr std::string_view kUsageTail = R"(
-A text never holds a zero byte, and neither does a byte-set text, so both
-commands stop at one with exit status 2 and name its offset (counted from
-0). With --code-page nothing is guessed either: a character that code
-page N has no form for, bytes that are no character of it, and input to
-encode that is no UTF-8 stop the conversion with exit status 2 and a line
-that names them (as U+XXXX, or the bytes in hexadecimal) and their offset:
-in FILE for encode, among the decoded bytes for decode. OUT is then left
-as it was. Standard output cannot be taken back: it may already hold the
-result up to shortly before the place named (the message says whether
-anything was written). Check the exit status there, or use -o to get all
-or nothing.
-
-On Windows FILE and OUT may be named in any characters and be of any
-length. Text for a console shows as it is whatever the console's code
-page: messages, this help, and the text decode writes (in the ANSI code
-page, or UTF-8 with --code-page). Redirected to a file or a pipe, the
-result is written as its bytes, untouched, and messages and this help as
-UTF-8.
+A text holds no zero byte, and neither does a byte-set text: both commands
+stop at one with exit status 2 and name its offset.
 
 Exit status: 0 done; 1 a file or stream could not be read or written, or
-too little memory; 2 the input holds what cannot be converted (see above);
-64 the command line is wrong; 141 (SIGPIPE) a pipe's reader went away.
+too little memory; 2 the input holds what cannot be converted (the message
+says what and where); 64 the command line is wrong; 141 a pipe's reader
+went away.
+)"
+#ifdef _WIN32
+    R"(
+At a console, text shows whatever the console's code page. Redirected to a
+file or a pipe, the result is its bytes, and messages and this help as
+UTF-8. What a stop leaves, what a replaced file keeps, names and devices:
+README.txt beside bytesettext.exe.
 )";
+#else
+    R"(
+What a stop leaves, what a replaced file keeps, devices, pipes and Windows:
+man bytesettext.
+)";
+#endif
 
 constexpr std::string_view kVersion = "bytesettext (Plimsett) " PLIMSETT_VERSION "\n";
 
@@ -241,11 +172,7 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   return invocation;
 }
 
-std::string_view UsageText() {
-  static const std::string usage =
-      std::string(kUsageHead) + std::string(kOutputRules) + std::string(kUsageTail);
-  return usage;
-}
+std::string_view UsageText() { return kUsage; }
 std::string_view VersionText() { return kVersion; }
 
 }  // namespace plimsett::cli

@@ -7,8 +7,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "cli/system_answers.h"
-#include "cli/system_path.h"
+#include "cli/system/system_answers.h"
+#include "cli/system/system_path.h"
 #endif
 
 namespace plimsett::cli {

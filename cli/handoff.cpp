@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 
 namespace plimsett::cli {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "cli/failure.h"
-#include "cli/interruptible_read.h"
-#include "cli/platform.h"
+#include "cli/system/interruptible_read.h"
+#include "cli/system/platform.h"
 
 namespace plimsett::cli {
 

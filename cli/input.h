@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/console.h"
+#include "cli/system/console.h"
 
 namespace plimsett::cli {
 

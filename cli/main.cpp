@@ -8,13 +8,13 @@
 
 #include "encodings/code_page.h"
 #include "cli/command_line.h"
-#include "cli/console.h"
+#include "cli/system/console.h"
 #include "cli/convert.h"
 #include "cli/failure.h"
 #include "cli/input.h"
 #include "cli/output.h"
-#include "cli/platform.h"
-#include "cli/system_path.h"
+#include "cli/system/platform.h"
+#include "cli/system/system_path.h"
 #include "core/result_size.h"
 
 namespace plimsett::cli {

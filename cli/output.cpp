@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #include "cli/failure.h"
-#include "cli/platform.h"
+#include "cli/system/platform.h"
 #include "cli/replaced_file.h"
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 
 namespace plimsett::cli {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/console.h"
+#include "cli/system/console.h"
 
 namespace plimsett::cli {
 

@@ -3,7 +3,7 @@
 #include "cli/replaced_file.h"
 
 #include "cli/failure.h"
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 
 namespace plimsett::cli {
 

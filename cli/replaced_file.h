@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/replace_site.h"
+#include "cli/system/replace_site.h"
 
 namespace plimsett::cli {
 

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""Packs the release: the zip a Windows user downloads, and SHA256SUMS.
+"""Packs the release: the zip a Windows user downloads, the Debian package
+of bytesettext (package_deb.py), and SHA256SUMS.
 
-SHA256SUMS, published beside the zip, lists the zip alone: a user checks
-what they downloaded as it came. The zip holds a SHA256SUMS of its own, the
+SHA256SUMS, published beside them, lists the zip and the package: a user
+checks what they downloaded as it came. The zip holds a SHA256SUMS of its own, the
 last entry, which lists each file beside it, for a check of the unpacked
 files. Both are in the format sha256sum -c reads.
 
 Usage: package.py BUILD VERSION EPOCH OUT
   BUILD    the x86 build folder (its app/plimsett.exe and cli/bytesettext.exe);
-           the web page comes from the web build beside it (web/plimsett.html)
+           the web page comes from the web build beside it (web/plimsett.html),
+           the Debian package's program from the native build beside it
   VERSION  the program's version, for the zip's name and README.txt
   EPOCH    the time written into the zip (SOURCE_DATE_EPOCH: the commit's)
-  OUT      the folder to write plimsett-VERSION-windows-x86.zip and
-           SHA256SUMS into
+  OUT      the folder to write plimsett-VERSION-windows-x86.zip,
+           bytesettext_VERSION-1_amd64.deb and SHA256SUMS into
 
 Nothing in the output depends on the machine, the folders, the clock, the
 user or the locale: the entries come in a fixed order, with fixed times and
@@ -24,6 +26,8 @@ import os
 import sys
 import time
 import zipfile
+
+import package_deb
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -102,11 +106,16 @@ def main():
     zip_path = os.path.join(out, zip_name)
     write_zip(zip_path + ".new", files, int(epoch))
     os.replace(zip_path + ".new", zip_path)
-    with open(zip_path, "rb") as f:
-        published = checksums([(zip_name, f.read())])
+    native = os.path.join(os.path.dirname(os.path.abspath(build)), "native")
+    deb_path = package_deb.build_package(native, version, epoch, out)
+    published = []
+    for path in (zip_path, deb_path):
+        with open(path, "rb") as f:
+            published.append((os.path.basename(path), f.read()))
     with open(os.path.join(out, "SHA256SUMS"), "wb") as f:
-        f.write(published)
+        f.write(checksums(published))
     print(zip_path)
+    print(deb_path)
 
 
 if __name__ == "__main__":

@@ -2,15 +2,30 @@
 # Installs the Debian packages the build, the program and the tests need,
 # but only those that are missing. Wine's 32-bit side (wine32), which runs
 # the x86 release, comes from the i386 architecture, added here if needed.
+#   scripts/install-deps.sh          everything
+#   scripts/install-deps.sh --tool   what bytesettext and its manual page
+#                                    are built with (make install), and
+#                                    only where the commands are missing
 set -e
-packages="make cmake g++ clang libclang-rt-14-dev python3 locales
+if [ "${1:-}" = --tool ]; then
+  for command in make cmake c++ scdoc; do
+    command -v $command >/dev/null 2>&1 || exec "$0" --tool-packages
+  done
+  exit 0
+fi
+tool_packages="make cmake g++ scdoc"
+if [ "${1:-}" = --tool-packages ]; then
+  packages=$tool_packages
+else
+packages="$tool_packages clang libclang-rt-14-dev python3 locales
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
   wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick
   fonts-wqy-microhei fonts-wine
   googletest libgtest-dev libbenchmark-dev
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
-  libclang-rt-19-dev-wasm32 wasi-libc chromium nodejs"
+  libclang-rt-19-dev-wasm32 wasi-libc chromium nodejs dpkg-dev lintian"
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -23,11 +38,11 @@ for p in $packages; do
 done
 # npm comes with some builds of nodejs and as a package of its own with
 # Debian's.
-command -v npm >/dev/null 2>&1 || missing="$missing npm"
+[ "$packages" = "$tool_packages" ] || command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 echo "installing:$missing"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$packages" != "$tool_packages" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive

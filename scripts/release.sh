@@ -3,9 +3,10 @@
 #   scripts/release.sh [OUT]
 # The x86 build (build/windows-x86, the very build that make test runs the
 # tests of) makes plimsett.exe and bytesettext.exe, the web build (with the
-# code page tables of the native build) plimsett.html; release/package.py
-# packs them into OUT (dist/ by default): plimsett-<version>-windows-x86.zip and
-# SHA256SUMS. The time written into the zip is the last commit's, or
+# code page tables of the native build) plimsett.html, the native build
+# bytesettext for Linux; release/package.py packs them into OUT (dist/ by
+# default): plimsett-<version>-windows-x86.zip, bytesettext_<version>-1_amd64.deb
+# and SHA256SUMS. The time written into them is the last commit's, or
 # SOURCE_DATE_EPOCH where that is set.
 set -eu
 out=${1:-dist}
@@ -27,7 +28,7 @@ version=$(head -n1 VERSION)
 cmake --preset windows-x86 >/dev/null
 cmake --build --preset windows-x86 -j"${JOBS:-2}" --target plimsett bytesettext >/dev/null
 for p in native web; do cmake --preset $p >/dev/null; done
-cmake --build --preset native -j"${JOBS:-2}" --target write_code_page_tables >/dev/null
+cmake --build --preset native -j"${JOBS:-2}" --target write_code_page_tables bytesettext >/dev/null
 cmake --build --preset web -j"${JOBS:-2}" --target plimsett_page >/dev/null
 python3 release/package.py build/windows-x86 "$version" "$SOURCE_DATE_EPOCH" "$out"
 echo "$out/SHA256SUMS"

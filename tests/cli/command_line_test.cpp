@@ -1,4 +1,8 @@
 // What the command line accepts, and what it turns away as a usage error.
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,14 +59,28 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(RunProgram({"--version"}).out.find(PLIMSETT_VERSION), std::string::npos);
 }
 
-// The help says which stops leave nothing, when even those that cannot be
-// caught do, what a
-// replaced file keeps on this system and how a broken pipe ends.
-TEST(CommandLine, HelpSaysWhatReplacingKeepsAndWhichStopsAreCovered) {
+// The manual page, as words: its font changes and zero-width marks taken
+// out, every run of blanks and line ends one blank.
+std::string ManualText() {
+  std::ifstream file(BYTESETTEXT_MANUAL);
+  std::stringstream roff;
+  roff << file.rdbuf();
+  std::string text = std::regex_replace(roff.str(), std::regex(R"(\\f[BIRP]|\\&)"), "");
+  return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// The help is a screen and points to the manual page; the manual says
+// which stops leave nothing, when even those that cannot be caught do, what a replaced file
+// keeps on this system and how a broken pipe ends.
+TEST(CommandLine, HelpIsAScreenAndTheManualSaysWhatReplacingKeeps) {
   const std::string help = RunProgram({"--help"}).out;
+  EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 32) << help;
+  EXPECT_NE(help.find("man bytesettext"), std::string::npos) << help;
+  const std::string manual = ManualText();
+  ASSERT_NE(manual.find("bytesettext - "), std::string::npos) << BYTESETTEXT_MANUAL;
   for (const char* said : {"SIGKILL", "signal 32", "O_TMPFILE", "the real-time signals", "permission bits",
                            "owner and group", "/dev/stdout", "SIGPIPE (status 141"}) {
-    EXPECT_NE(help.find(said), std::string::npos) << said;
+    EXPECT_NE(manual.find(said), std::string::npos) << said;
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/system_answers.h"
+#include "cli/system/system_answers.h"
 
 namespace plimsett::cli {
 namespace {

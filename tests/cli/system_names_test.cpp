@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/system_names.h"
+#include "cli/system/system_names.h"
 
 namespace plimsett::cli {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/system_path.h"
+#include "cli/system/system_path.h"
 
 namespace plimsett::cli {
 namespace {

@@ -1,6 +1,7 @@
 // bytesettext.exe on Windows: files in and out, an existing output file
 // replaced, and standard input and output carrying raw bytes (the C
 // runtime's text mode would turn LF into CR LF and stop at Ctrl-Z).
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -45,15 +46,13 @@ TEST_F(WindowsSmoke, StandardStreamsCarryRawBytes) {
   EXPECT_EQ(Read("decoded"), kText);
 }
 
-// The help says what a replaced file keeps on Windows and which stops
-// leave nothing.
-TEST_F(WindowsSmoke, HelpSaysWhatReplacingKeeps) {
+// The help is a screen and names the document that tells the rest on
+// Windows, README.txt in the release (checked by the release's own test).
+TEST_F(WindowsSmoke, HelpIsAScreenAndNamesTheReadme) {
   ASSERT_EQ(Run({"--help"}, {}, "help"), 0);
   const std::string help = Read("help");
-  for (const char* said : {"Ctrl+Break", "ended outright", "alternate data streams",
-                           "creation time", "NUL", "exit status 141"}) {
-    EXPECT_NE(help.find(said), std::string::npos) << said;
-  }
+  EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 34) << help;
+  EXPECT_NE(help.find("README.txt beside bytesettext.exe"), std::string::npos) << help;
 }
 
 TEST_F(WindowsSmoke, ZeroByteLeavesTheOutputFileAlone) {

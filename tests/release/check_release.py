@@ -6,11 +6,17 @@ Usage: check_release.py SOURCE BUILD SCRATCH
 Packs the release from BUILD (the x86 build the tests run) as make release
 does and checks it: the zip's listing, times and texts; that both levels of
 checksums verify with sha256sum -c itself as a user has them, the published
-SHA256SUMS in the folder of the download (the zip and it, nothing else) and
-the zip's own SHA256SUMS in the folder it is unpacked into; and that both programs are 32-bit x86 (the window program for the GUI, the
-tool for the console) that import only Windows' own DLLs, the window
-program with a manifest for x86.
+SHA256SUMS in the folder of the download (the zip, the Debian package and
+it, nothing else) and the zip's own SHA256SUMS in the folder it is unpacked
+into; that both programs are 32-bit x86 (the window program for the GUI,
+the tool for the console) that import only Windows' own DLLs, the window
+program with a manifest for x86; and that the Debian package holds what
+Debian expects, owned by root with the source's time, installs a program
+that runs and a manual page that man shows without a warning, and that
+lintian finds no error in it.
 """
+import gzip
+import tarfile
 import os
 import shutil
 import subprocess
@@ -25,6 +31,13 @@ CONSOLE_SUBSYSTEM = 3
 X86 = "x86"
 PACKED_FILES = ["plimsett.exe", "bytesettext.exe", "plimsett.html", "README.txt", "LICENSE.txt"]
 LISTING = PACKED_FILES + ["SHA256SUMS"]
+# The Debian package's files, each with its mode.
+DEB_FILES = {
+    "./usr/bin/bytesettext": 0o755,
+    "./usr/share/doc/bytesettext/changelog.Debian.gz": 0o644,
+    "./usr/share/doc/bytesettext/copyright": 0o644,
+    "./usr/share/man/man1/bytesettext.1.gz": 0o644,
+}
 
 failures = check_image.failures
 expect = check_image.expect
@@ -47,6 +60,66 @@ def check_windows_text(name, data, must_hold):
         expect(words in text, f"{name}: does not say {words!r}")
 
 
+def check_deb(path, version, epoch, scratch):
+    name = os.path.basename(path)
+
+    def field(key):
+        return subprocess.run(["dpkg-deb", "-f", path, key], capture_output=True,
+                              text=True).stdout.strip()
+
+    for key, value in (("Package", "bytesettext"), ("Version", f"{version}-1"),
+                       ("Architecture", "amd64")):
+        expect(field(key) == value, f"{name}: {key} is {field(key)!r}")
+    expect("libc6" in field("Depends"), f"{name}: Depends is {field('Depends')!r}")
+
+    tar = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], capture_output=True,
+                         check=True).stdout
+    scratch_tar = os.path.join(scratch, "deb.tar")
+    with open(scratch_tar, "wb") as f:
+        f.write(tar)
+    with tarfile.open(scratch_tar) as archive:
+        members = archive.getmembers()
+    names = [member.name for member in members]
+    expect(names == sorted(names), f"{name}: entries not in order: {names}")
+    files = {m.name: m.mode for m in members if m.isfile()}
+    expect(files == DEB_FILES, f"{name}: holds {files}")
+    for member in members:
+        expect((member.uid, member.gid, member.uname, member.gname) == (0, 0, "root", "root"),
+               f"{name}: {member.name} belongs to {member.uname}:{member.gname}")
+        expect(member.mtime == epoch, f"{name}: {member.name} has the time {member.mtime}")
+        expect(not member.isdir() or member.mode == 0o755, f"{name}: {member.name} mode {member.mode:o}")
+
+    unpacked = os.path.join(scratch, "deb")
+    subprocess.run(["dpkg-deb", "-x", path, unpacked], check=True)
+    program = os.path.join(unpacked, "usr", "bin", "bytesettext")
+    encoded = subprocess.run([program, "encode"], input=b"abc", capture_output=True)
+    expect(encoded.stdout == b"97,98,99", f"{name}: the program gave {encoded}")
+    if files.keys() != DEB_FILES.keys():
+        return  # named above; what follows reads each of them
+    documents = os.path.join(unpacked, "usr", "share", "doc", "bytesettext")
+    with open(os.path.join(documents, "copyright"), encoding="utf-8") as f:
+        copyright_text = f.read()
+    expect(copyright_text.startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        f"{name}: the copyright file is not in the machine-readable format")
+    expect("License: Expat\n" in copyright_text and "Copyright: 2026 the Plimsett authors" in
+           copyright_text, f"{name}: copyright says {copyright_text!r}")
+    with gzip.open(os.path.join(documents, "changelog.Debian.gz"), "rt") as f:
+        first = f.readline()
+    expect(first.startswith(f"bytesettext ({version}-1) "), f"{name}: the changelog begins {first!r}")
+    manual = os.path.join(unpacked, "usr", "share", "man", "man1", "bytesettext.1.gz")
+    shown = subprocess.run(["man", "--warnings", "-l", manual], capture_output=True, text=True,
+                           env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", LANG="C.UTF-8"))
+    expect(shown.returncode == 0 and shown.stderr == "" and "bytesettext - " in shown.stdout,
+           f"{name}: man shows the manual page with {shown.returncode}, {shown.stderr!r}")
+
+    checked = subprocess.run(["lintian", "--fail-on", "error", path], capture_output=True,
+                             text=True)
+    errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+    expect(checked.returncode == 0 and not errors,
+           f"{name}: lintian: {checked.returncode}, {checked.stdout}{checked.stderr}")
+
+
 def main():
     source, build, scratch = (os.path.abspath(p) for p in sys.argv[1:])
     shutil.rmtree(scratch, ignore_errors=True)
@@ -57,7 +130,8 @@ def main():
     subprocess.run([sys.executable, os.path.join(source, "release", "package.py"), build, version,
                     str(epoch), dist], check=True, stdout=subprocess.DEVNULL)
     zip_name = f"plimsett-{version}-windows-x86.zip"
-    expect(sorted(os.listdir(dist)) == sorted([zip_name, "SHA256SUMS"]),
+    deb_name = f"bytesettext_{version}-1_amd64.deb"
+    expect(sorted(os.listdir(dist)) == sorted([zip_name, deb_name, "SHA256SUMS"]),
            f"dist holds {os.listdir(dist)}")
 
     unpacked = os.path.join(scratch, "unpacked")
@@ -78,9 +152,10 @@ def main():
                f"sha256sum -c of {what}: {verified.stdout}{verified.stderr}")
         return verified.stdout
 
-    expect(listed(dist) == [zip_name], f"the published SHA256SUMS lists {listed(dist)}")
+    expect(listed(dist) == [zip_name, deb_name], f"the published SHA256SUMS lists {listed(dist)}")
     expect(listed(unpacked) == PACKED_FILES, f"the zip's SHA256SUMS lists {listed(unpacked)}")
-    expect(verify(dist, "the download") == f"{zip_name}: OK\n", "the download was not checked")
+    expect(verify(dist, "the download") == f"{zip_name}: OK\n{deb_name}: OK\n",
+           "the download was not checked")
     expect(verify(unpacked, "the unpacked zip").count(": OK\n") == len(PACKED_FILES),
            "the unpacked files were not all checked")
 
@@ -106,11 +181,17 @@ def main():
 
     readme = read("README.txt")
     expect(readme.startswith(b"\xef\xbb\xbf"), "README.txt: no byte-order mark for Notepad")
+    # bytesettext --help leaves the rest to README.txt: what a replaced file
+    # keeps on Windows and which stops leave nothing.
     check_windows_text("README.txt", readme,
                        [version, "Administrator rights", "bytesettext", "SHA256SUMS", "文本转换到文本型字节集",
-                        "plimsett.html"])
+                        "plimsett.html", "Ctrl+Break", "ended outright", "alternate data streams",
+                        "creation time", "NUL", "exit status 141"])
     check_windows_text("LICENSE.txt", read("LICENSE.txt"),
                        ["MIT License", "Copyright (c) 2026 the Plimsett authors"])
+
+    if deb_name in os.listdir(dist):
+        check_deb(os.path.join(dist, deb_name), version, epoch, scratch)
 
     for failure in failures:
         print("FAILED:", failure)

@@ -1,8 +1,8 @@
-#include "cli/system_path.h"
+#include "cli/system/system_path.h"
 
 #include <windows.h>
 
-#include "cli/system_names.h"
+#include "cli/system/system_names.h"
 
 namespace plimsett::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/interruptible_read.h"
+#include "cli/system/interruptible_read.h"
 
 #include <cerrno>
 
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "cli/platform.h"
+#include "cli/system/platform.h"
 
 namespace plimsett::cli {
 

@@ -11,7 +11,7 @@
 
 #include "cli/failure.h"
 #ifdef _WIN32
-#include "cli/system_path.h"
+#include "cli/system/system_path.h"
 #endif
 
 namespace plimsett::cli {

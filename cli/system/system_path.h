@@ -9,7 +9,7 @@
 
 namespace plimsett::cli {
 
-// WTF-8 (see cli/system_names.h) as the wide string the system takes.
+// WTF-8 (see cli/system/system_names.h) as the wide string the system takes.
 std::wstring Wide(std::string_view narrow);
 // The system's wide string as WTF-8.
 std::string Narrow(std::wstring_view wide);

@@ -17,10 +17,10 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
-#include "cli/platform.h"
-#include "cli/replace_site.h"
-#include "cli/system_answers.h"
-#include "cli/system_names.h"
+#include "cli/system/platform.h"
+#include "cli/system/replace_site.h"
+#include "cli/system/system_answers.h"
+#include "cli/system/system_names.h"
 #include "cli/temporary_name.h"
 
 namespace plimsett::cli {

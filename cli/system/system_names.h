@@ -6,7 +6,7 @@
 // into the very same name, and every other name is plain UTF-8.
 //
 // These conversions are portable code, so that they are tested on every
-// build; only cli/system_path_windows.cpp hands their results to the
+// build; only cli/system/system_path_windows.cpp hands their results to the
 // system.
 #pragma once
 

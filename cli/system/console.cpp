@@ -1,4 +1,4 @@
-#include "cli/console.h"
+#include "cli/system/console.h"
 
 #include <cerrno>
 #include <iterator>
@@ -8,9 +8,9 @@
 #include <io.h>
 #include <windows.h>
 
-#include "cli/system_answers.h"
-#include "cli/system_names.h"
-#include "cli/system_path.h"
+#include "cli/system/system_answers.h"
+#include "cli/system/system_names.h"
+#include "cli/system/system_path.h"
 #else
 #include <unistd.h>
 #endif

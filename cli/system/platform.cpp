@@ -1,4 +1,4 @@
-#include "cli/platform.h"
+#include "cli/system/platform.h"
 
 #include <cerrno>
 #include <charconv>
@@ -18,9 +18,9 @@
 #include <unistd.h>
 #endif
 
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 #ifdef _WIN32
-#include "cli/system_answers.h"
+#include "cli/system/system_answers.h"
 #endif
 
 namespace plimsett::cli {

@@ -1,4 +1,4 @@
-#include "cli/system_names.h"
+#include "cli/system/system_names.h"
 
 namespace plimsett::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/failure.h"
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 
 namespace plimsett::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/stops.h"
+#include "cli/system/stops.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "cli/system_answers.h"
+#include "cli/system/system_answers.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "cli/system_names.h"
+#include "cli/system/system_names.h"
 
 namespace plimsett::cli {
 

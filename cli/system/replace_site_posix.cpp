@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/replace_site.h"
+#include "cli/system/replace_site.h"
 #include "cli/temporary_name.h"
 
 namespace plimsett::cli {
