@@ -68,7 +68,7 @@ constexpr std::string_view kOutputRules = R"(Output:
 
 constexpr std::string_view kUsageHead =
     R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
-       bytesettext decode [FILE] [-o OUT] [--code-page N]
+       bytesettext decode [FILE] [-o OUT] [--code-page N] [--strict]
 
 encode  writes the byte-set text of FILE: the decimal value of each of its
         bytes, separated by commas ("abc" gives 97,98,99).
@@ -95,6 +95,12 @@ Options:
                       214,208,206,196,97,98,99
                     N is one of 874, 932, 936, 949, 950, 1250 to 1258, or
                     65001 (UTF-8 itself: checked, then passed on as it is).
+      --strict      decode only: refuse a piece that the lenient reading
+                    would not take as exactly one byte: one with no
+                    number ("hello"), with more after its number ("97 98",
+                    "97;98"), or a number outside 1 to 255 ("256", "-1",
+                    "0"). Blanks around a number, empty pieces and a final
+                    comma are taken.
   -h, --help        show this help and exit
       --version     show the version and exit
 
@@ -103,15 +109,17 @@ Options:
 constexpr std::string_view kUsageTail = R"(
 A text never holds a zero byte, and neither does a byte-set text, so both
 commands stop at one with exit status 2 and name its offset (counted from
-0). With --code-page nothing is guessed either: a character that code
-page N has no form for, bytes that are no character of it, and input to
-encode that is no UTF-8 stop the conversion with exit status 2 and a line
-that names them (as U+XXXX, or the bytes in hexadecimal) and their offset:
-in FILE for encode, among the decoded bytes for decode. OUT is then left
-as it was. Standard output cannot be taken back: it may already hold the
-result up to shortly before the place named (the message says whether
-anything was written). Check the exit status there, or use -o to get all
-or nothing.
+0). So does decode --strict at a piece it refuses, naming the piece and
+the offset of its first byte. With --code-page nothing is guessed either:
+a character that code page N has no form for, bytes that are no character
+of it, and input to encode that is no UTF-8 stop the conversion with exit
+status 2 and a line that names them (as U+XXXX, or the bytes in
+hexadecimal) and their offset: in FILE for encode, among the decoded bytes
+for decode. OUT is then left as it was. Standard output cannot be taken
+back: it may already hold the result up to shortly before the place named
+(the message says whether anything was written). Where the input holds
+more than one of these, the first is named, wherever it is. Check the exit
+status there, or use -o to get all or nothing.
 
 On Windows FILE and OUT may be named in any characters and be of any
 length. Text for a console shows as it is whatever the console's code
@@ -218,6 +226,8 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
     } else if (name == "--code-page") {
       if (invocation.codePage != 0) FailUsage("only one code page can be given");
       invocation.codePage = ParseCodePage(value());
+    } else if (name == "--strict") {
+      flag(invocation.strict);
     } else if (name == "--chunk-size") {
       // Not in the help: tests use it to put chunk boundaries where they
       // want them.
@@ -234,6 +244,9 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   }
   if (operands.empty()) FailUsage("say what to do: encode or decode");
   invocation.action = ParseCommand(operands[0]);
+  if (invocation.strict && invocation.action != Action::kDecode) {
+    FailUsage("--strict is for decode");
+  }
   if (operands.size() > 2) FailUsage("unexpected argument '" + std::string(operands[2]) + "'");
   if (operands.size() == 2) invocation.input = operands[1];
   return invocation;
