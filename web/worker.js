@@ -5,19 +5,26 @@
 // ending the worker.
 //
 // From the page: {module} once, then
-//   {id, decode, codePage, text | blob, crlf, target}
-//     (`text`: a field's text, its LF written as CR LF where `crlf` is set;
-//     `blob`: a file or an earlier result, as UTF-8;
+//   {id, mode, codePage, text | blob, crlf, encoding, separators, target}
+//     (`mode`: 'encode', 'decode', 'read' (a file of the code page's bytes
+//     to text) or 'write' (a text to the code page's bytes);
+//     `text`: a field's text, its LF written as CR LF where `crlf` is set;
+//     `blob`: a file or an earlier result, in `encoding`: 'utf-8' (the
+//     default), 'utf-16le', 'utf-16be' or 'code-page';
+//     `separators`: blanks, line breaks, ， and ; separate numbers too;
 //     `target`: where to write the result, a file handle, or none)
 // To the page:
 //   {id, progress: fraction}
-//   {id, done: {text | start, blob | saved, size, noteCount, notes}}
+//   {id, done: {text | start, blob | saved, size, bytes, characters,
+//               noteCount, pieceCount, notes}}
 //   {id, failed: message}
 
 const CHUNK = 1 << 20;          // bytes of UTF-8 a chunk
 const FIELD_LIMIT = 1 << 20;    // longer results are offered as a file
 const START_SHOWN = 64 << 10;   // bytes of such a result shown in the field
 const NOTE_SIZE = 24;           // see Note in module.cpp
+const MODES = { encode: 0, decode: 1, read: 2, write: 3 };  // Job::Mode
+const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4;  // Job::Flags
 let wasm = null;
 
 // The module imports three WASI calls it never needs here.
@@ -79,18 +86,26 @@ function startOf(head) {
   return new TextDecoder('utf-8').decode(head, { stream: true });
 }
 
+function noteText(job, number) {
+  const bytes = new Uint8Array(wasm.memory.buffer, wasm.job_note_text(job, number), wasm.job_note_text_length(job, number));
+  return new TextDecoder('utf-8').decode(bytes);
+}
+
 function readNotes(job) {
   const kept = wasm.job_notes_kept(job);
   const view = new DataView(wasm.memory.buffer, wasm.job_notes(job), kept * NOTE_SIZE);
   const notes = [];
   for (let i = 0; i < kept; ++i) {
     const at = i * NOTE_SIZE;
-    notes.push({
+    const note = {
       kind: view.getUint32(at, true),
       value: view.getUint32(at + 4, true),
       length: view.getUint32(at + 8, true),
       position: view.getFloat64(at + 16, true),
-    });
+    };
+    const number = view.getUint32(at + 12, true);
+    if (number !== 0) note.text = noteText(job, number);
+    notes.push(note);
   }
   return notes;
 }
@@ -120,6 +135,23 @@ async function fromText(job, text, crlf, id, output) {
   } while (at < text.length);
 }
 
+// A file in UTF-16: turned into text here, and that fed as a field's.
+async function fromUtf16Blob(job, blob, encoding, id, output) {
+  const decoder = new TextDecoder(encoding);
+  const encoder = new TextEncoder();
+  let at = 0;
+  do {
+    const bytes = new Uint8Array(await blob.slice(at, at + CHUNK).arrayBuffer());
+    at += bytes.length;
+    const last = at >= blob.size;
+    const piece = decoder.decode(bytes, { stream: !last });
+    const room = wasm.job_input(job, piece.length * 3);
+    const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
+    await feed(job, written, last, output);
+    postMessage({ id, progress: blob.size === 0 ? 1 : at / blob.size });
+  } while (at < blob.size);
+}
+
 async function fromBlob(job, blob, id, output) {
   let at = 0;
   do {
@@ -134,16 +166,23 @@ async function fromBlob(job, blob, id, output) {
 }
 
 async function convert(request) {
-  const job = wasm.job_start(request.decode ? 1 : 0, request.codePage, request.blob ? 1 : 0);
+  const encoding = request.blob ? request.encoding || 'utf-8' : 'utf-8';
+  const flags = (request.blob && encoding === 'utf-8' ? SKIP_BYTE_ORDER_MARK : 0)
+    | (encoding === 'code-page' ? CODE_PAGE_INPUT : 0) | (request.separators ? MORE_SEPARATORS : 0);
+  const job = wasm.job_start(MODES[request.mode], request.codePage, flags);
   if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
   try {
     const output = request.target
       ? new FileOutput(await request.target.createWritable(), request.target.name)
       : new Output();
-    if (request.blob) await fromBlob(job, request.blob, request.id, output);
+    if (request.blob && encoding.startsWith('utf-16')) await fromUtf16Blob(job, request.blob, encoding, request.id, output);
+    else if (request.blob) await fromBlob(job, request.blob, request.id, output);
     else await fromText(job, request.text, request.crlf, request.id, output);
     const result = await output.finish();
+    result.bytes = wasm.job_bytes(job);
+    result.characters = wasm.job_characters(job);
     result.noteCount = wasm.job_note_count(job);
+    result.pieceCount = wasm.job_piece_count(job);
     result.notes = readNotes(job);
     postMessage({ id: request.id, done: result });
   } finally {
