@@ -11,15 +11,17 @@ using detail::IsBlank;
 using detail::IsDigit;
 using detail::IsLeadByte;
 
-// The length of a piece of one to three ASCII digits worth 1 to 255 at
-// `p`, followed by a comma (4 bytes readable); or 0 for any other piece.
-// Such are the pieces the encoder writes, and nearly all there are.
+// The length with its comma of a piece of one to three ASCII digits worth
+// 1 to 255 at `p` (4 bytes readable), or 0 for any other piece. Such are
+// the pieces the encoder writes, and nearly all there are.
 std::size_t PlainPieceLength(const std::uint8_t* p) {
-  unsigned digits = 0;
-  unsigned value = 0;
-  while (digits < 3 && IsDigit(p[digits])) value = value * 10 + (p[digits++] - '0');
-  if (digits == 0 || p[digits] != ',' || value == 0 || value > 255) return 0;
-  return digits;
+  const unsigned a = p[0] - '0';
+  const unsigned b = p[1] - '0';
+  const unsigned c = p[2] - '0';
+  if (p[1] == ',') return a - 1 < 9 ? 2 : 0;
+  if (p[2] == ',') return a - 1 < 9 && b < 10 ? 3 : 0;
+  if (p[3] == ',') return a - 1 < 2 && b < 10 && c < 10 && a * 100 + b * 10 + c <= 255 ? 4 : 0;
+  return 0;
 }
 
 }  // namespace
@@ -39,13 +41,14 @@ void PieceFaultFinder::Check(std::string_view chunk) {
     // Whole plain pieces at a piece's start are stepped over without the
     // machine below.
     if (pieceLength_ == 0 && !havePendingLead_ && characterLeft_ == 0) {
+      const std::uint8_t* const from = p;
       while (end - p >= 4) {
-        const std::size_t digits = PlainPieceLength(p);
-        if (digits == 0) break;
-        p += digits + 1;
-        fed_ += digits + 1;
-        characters_ += digits + 1;
+        const std::size_t length = PlainPieceLength(p);
+        if (length == 0) break;
+        p += length;
       }
+      fed_ += static_cast<std::uint64_t>(p - from);
+      characters_ += static_cast<std::uint64_t>(p - from);
       pieceOffset_ = fed_;
       pieceCharacter_ = characters_;
       if (p == end) break;

@@ -423,11 +423,12 @@ async function openFile(field, file) {
 }
 
 // After the reading of files or the code page changed: each field that
-// still stands for the file opened into it reads it again.
-function rereadFiles() {
+// still stands for the file opened into it reads it again, one after the
+// other, as the worker reads one at a time.
+async function rereadFiles() {
   for (const [field, file] of openedFiles) {
     const source = sources.get(field);
-    if (source && source.blob === file) openFile(field, file);
+    if (source && source.blob === file) await openFile(field, file);
     else openedFiles.delete(field);
   }
 }
