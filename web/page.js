@@ -271,6 +271,7 @@ function isBusy() {
 }
 
 async function convert(decode) {
+  await rereading;
   if (isBusy()) {
     status.textContent = '正在转换，请稍候或取消。';
     return;
@@ -425,12 +426,16 @@ async function openFile(field, file) {
 // After the reading of files or the code page changed: each field that
 // still stands for the file opened into it reads it again, one after the
 // other, as the worker reads one at a time.
-async function rereadFiles() {
-  for (const [field, file] of openedFiles) {
-    const source = sources.get(field);
-    if (source && source.blob === file) await openFile(field, file);
-    else openedFiles.delete(field);
-  }
+let rereading = Promise.resolve();  // a conversion waits for it
+
+function rereadFiles() {
+  rereading = (async () => {
+    for (const [field, file] of openedFiles) {
+      const source = sources.get(field);
+      if (source && source.blob === file) await openFile(field, file);
+      else openedFiles.delete(field);
+    }
+  })();
 }
 $('file-encoding').addEventListener('change', rereadFiles);
 

@@ -74,6 +74,12 @@ async function choose(page, id, value) {
   }, String(value));
 }
 
+// Chooses as a user does: the page hears of the change.
+async function pick(page, id, value) {
+  await choose(page, id, value);
+  await page.$eval('#' + id, (select) => select.dispatchEvent(new Event('change', { bubbles: true })));
+}
+
 const field = (page, id) => page.$eval('#' + id, (element) => element.value);
 const text = (page, id) => page.$eval('#' + id, (element) => element.textContent);
 
@@ -222,13 +228,20 @@ groups.window_cases = () => withBrowser(async (browser) => {
       const got = await convert(page, { codePage, byteSet: source });
       const wanted = textOf(expected, codePage);
       const what = `code page ${codePage}: decode ${JSON.stringify(source)}`;
+      // The pieces not read as one byte are named, exactly where
+      // bytesettext decode --strict refuses the same bytes.
+      const notes = await page.$$eval('#notes li', (items) => items.map((item) => item.textContent));
+      const pieces = notes.filter((note) => note.includes('个字符起的片段'));
+      const strict = bytesettext(['decode', '--strict'], input);
+      assert.equal(pieces.length > 0, strict.status !== 0, `${what}: ${pieces} / ${strict.err}`);
+      const others = notes.filter((note) => !pieces.includes(note) && !note.startsWith('只有半角逗号'));
       if (wanted !== null) {
         assert.equal(got, lf(wanted), what);
-        assert.equal(await text(page, 'notes'), '', what);
+        assert.deepEqual(others, [], what);
       } else {
         // Bytes that are no text here: shown as U+FFFD and named.
         assert.ok(got.includes('\uFFFD'), what);
-        assert.match(await text(page, 'notes'), new RegExp(`不是代码页 ${codePage} 的字符`), what);
+        assert.match(others.join('\n'), new RegExp(`不是代码页 ${codePage} 的字符`), what);
       }
       ++ran;
     }
@@ -374,9 +387,11 @@ groups.notes = () => withBrowser(async (browser) => {
   const many = TEXT_CHUNK + 5;
   assert.equal((await convert(page, { codePage: 936, text: '\t'.repeat(many) + '😀' })).slice(-3), ',63');
   assert.deepEqual(await notes(), [`第 ${many + 1} 个字符 U+1F600 在代码页 936 中没有字节，写作 ?（63）`]);
-  // In the byte-set text too: the full-width comma of 936 has none in 1252.
+  // In the byte-set text too: the full-width comma of 936 has none in 1252,
+  // and the piece it is in is read as its first number.
   assert.equal(await convert(page, { codePage: 1252, byteSet: '97，98' }), 'a');
-  assert.deepEqual(await notes(), ['第 3 个字符 U+FF0C 在代码页 1252 中没有字节，写作 ?（63）']);
+  assert.deepEqual((await notes()).slice(-2), ['第 3 个字符 U+FF0C 在代码页 1252 中没有字节，写作 ?（63）',
+    '第 1 个字符起的片段 “97?98”只读了开头的数 97（读作字节 61），其后的内容没有读']);
   // No zero in a text.
   assert.equal(await convert(page, { codePage: 936, text: 'a\u0000b' }), '97,98');
   assert.deepEqual(await notes(), ['第 2 个字符是 U+0000，文本中不能有零，已略去']);
@@ -387,7 +402,8 @@ groups.notes = () => withBrowser(async (browser) => {
     // A lone lead byte before ASCII leaves the ASCII as it is.
     ['214,49,50', '\uFFFD12', ['所得字节中偏移 0 处的字节 D6 不是代码页 936 的字符，显示为 U+FFFD']],
     ['129,255,97', '\uFFFDa', ['所得字节中偏移 0 处的字节 81 FF 不是代码页 936 的字符，显示为 U+FFFD']],
-    ['-1', '\uFFFD'.repeat(4), [0, 1, 2, 3].map((i) => `所得字节中偏移 ${i} 处的字节 FF 不是代码页 936 的字符，显示为 U+FFFD`)],
+    ['-1', '\uFFFD'.repeat(4), ['第 1 个字符起的片段 “-1”的数不在 1～255 之内，读作字节 FF FF FF FF',
+      ...[0, 1, 2, 3].map((i) => `所得字节中偏移 ${i} 处的字节 FF 不是代码页 936 的字符，显示为 U+FFFD`)]],
   ];
   for (const [byteSet, expected, named] of cases) {
     assert.equal(await convert(page, { codePage: 936, byteSet }), expected, byteSet);
@@ -412,16 +428,365 @@ groups.notes = () => withBrowser(async (browser) => {
   const file = path.join(OUT, 'not-utf8.txt');
   fs.mkdirSync(OUT, { recursive: true });
   fs.writeFileSync(file, Buffer.from([0x61, 0xC3, 0x28, 0x62]));
+  await choose(page, 'code-page', 936);
   await openFile(page, 'open-text', file);
+  // Read as the code page's own bytes, unless UTF-8 is asked for.
+  assert.match(await text(page, 'status'), /按 代码页 936 读/);
+  await press(page, 'encode');
+  assert.equal(await field(page, 'byte-set'), '97,195,40,98');
+  await pick(page, 'file-encoding', 'utf-8');
+  await page.waitForFunction(() => /按 UTF-8 读/.test(document.getElementById('status').textContent));
   await press(page, 'encode');
   assert.equal(await field(page, 'byte-set'), '97,63,40,98');
   assert.deepEqual(await notes(), ['偏移 1 处的字节 C3 不是 UTF-8，写作 ?（63）']);
+  await pick(page, 'file-encoding', 'auto');
 
   // Many: the first hundred are listed, the rest counted.
   await convert(page, { codePage: 936, text: '😀'.repeat(150) });
   assert.equal((await notes()).length, 101);
   assert.equal((await notes())[100], '……另有 50 处');
   assert.match(await text(page, 'status'), /有 150 处/);
+  assert.deepEqual(page.errors, []);
+});
+
+// ---- What the lenient reading did not take.
+
+groups.pieces = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  const items = () => page.$$eval('#notes li', (list) => list.map((item) => item.textContent));
+  const hinted = async () => (await items()).some((note) => note.startsWith('只有半角逗号'));
+  const named = async () => (await items()).filter((note) => !note.startsWith('只有半角逗号'));
+  const readAs97 = (position, shown) => `第 ${position} 个字符起的片段 “${shown}”只读了开头的数 97（读作字节 61），其后的内容没有读`;
+  // The window's bytes, and each piece that was not read as one byte named
+  // with the character it begins at; where they look separated otherwise,
+  // the note says so.
+  const cases = [
+    ['97 98 99', 'a', [readAs97(1, '97 98 99')], true],
+    ['97，98，99', 'a', [readAs97(1, '97，98，99')], true],
+    ['97;98;99', 'a', [readAs97(1, '97;98;99')], true],
+    ['97\n98\n99', 'a', [readAs97(1, '97\\n98\\n99')], true],
+    ['hello', '', ['第 1 个字符起的片段 “hello”没有数，不产生字节'], false],
+    ['0x61,0x62', '', ['第 1 个字符起的片段 “0x61”只读了开头的数 0（不产生字节），其后的内容没有读',
+      '第 6 个字符起的片段 “0x62”只读了开头的数 0（不产生字节），其后的内容没有读'], false],
+    ['256,97', '\u0001a', ['第 1 个字符起的片段 “256”的数不在 1～255 之内，读作字节 01'], false],
+    ['97,0,98', 'ab', ['第 4 个字符起的片段 “0”是 0，即零字节，文本中不能有零，不产生字节'], false],
+    ['97,９７,x97', 'aa', ['第 7 个字符起的片段 “x97”没有数，不产生字节'], false],
+    // Nothing lost, nothing named.
+    [' 97, 98 ,99,', 'abc', [], false],
+    ['97,,98\n', 'ab', [], false],
+    ['+97,０９８', 'ab', [], false],
+  ];
+  for (const [byteSet, decoded, notes, hint] of cases) {
+    assert.equal(await convert(page, { codePage: 936, byteSet }), decoded, byteSet);
+    assert.deepEqual(await named(), notes, byteSet);
+    assert.equal(await hinted(), hint, byteSet);
+    const status = await text(page, 'status');
+    assert.ok(status.startsWith('完成'), status);
+    if (notes.length > 0) assert.match(status, new RegExp(`有 ${notes.length} 个片段没有读作一个字节`), byteSet);
+    else assert.doesNotMatch(status, /片段/, byteSet);
+  }
+  // Counted in characters across the worker's chunks.
+  const pieces = Math.ceil(TEXT_CHUNK / 3) + 1;
+  const long = '９７,'.repeat(pieces) + 'x';
+  assert.equal((await convert(page, { codePage: 936, byteSet: long })).length, pieces);
+  assert.deepEqual(await named(), [`第 ${3 * pieces + 1} 个字符起的片段 “x”没有数，不产生字节`]);
+  // The first hundred, then a count.
+  await convert(page, { codePage: 936, byteSet: 'x,'.repeat(150) });
+  assert.equal((await items()).length, 101);
+  assert.equal((await items())[100], '……另有 50 处');
+  assert.match(await text(page, 'status'), /有 150 个片段没有读作一个字节/);
+
+  // One click reads the same input with blanks, line breaks, ， and ; as
+  // separators: a choice beside the code page, off until then.
+  assert.equal(await page.$eval('#more-separators', (box) => box.checked), false);
+  await convert(page, { codePage: 936, byteSet: '97 98，99;100\n101　102' });
+  assert.equal(await field(page, 'decoded-text'), 'a');
+  await page.click('#read-with-separators');
+  await idle(page);
+  assert.equal(await field(page, 'decoded-text'), 'abcdef');
+  assert.deepEqual(await items(), []);
+  assert.equal(await page.$eval('#more-separators', (box) => box.checked), true);
+  // With it, what is still not one byte is named where it stands.
+  assert.equal(await convert(page, { codePage: 936, byteSet: '97 hello 98' }), 'ab');
+  assert.deepEqual(await named(), ['第 4 个字符起的片段 “hello”没有数，不产生字节']);
+  assert.equal(await hinted(), false);
+  // And off again, the window's rule.
+  await page.$eval('#more-separators', (box) => { box.checked = false; });
+  assert.equal(await convert(page, { codePage: 936, byteSet: '97 98' }), 'a');
+  assert.deepEqual(page.errors, []);
+});
+
+// ---- Nothing lost in silence: copying, and a field showing only a start.
+
+// The page's copies, as the clipboard would get them: read in the copy
+// event after the page has given its text.
+async function recordCopies(page, { refuseApi, refuseCommand }) {
+  await page.evaluate((api, command) => {
+    window.copied = window.copied || [];
+    if (!window.recording) {
+      window.recording = true;
+      window.addEventListener('copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
+    }
+    if (api) {
+      Object.defineProperty(navigator, 'clipboard', { configurable: true,
+        value: { writeText: () => Promise.reject(new DOMException('refused', 'NotAllowedError')) } });
+    }
+    if (command) document.execCommand = () => false;
+  }, refuseApi, refuseCommand);
+}
+
+async function copyWith(page, id) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await page.click('#' + id);
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  return text(page, 'status');
+}
+
+groups.copying = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  await recordCopies(page, { refuseApi: true });
+  // The clipboard API refused: the whole exact text all the same, and the
+  // status says what was copied.
+  assert.equal(await convert(page, { codePage: 936, byteSet: '97,13,10,98' }), 'a\nb');
+  assert.equal(await copyWith(page, 'copy-decoded-text'), '已复制 4 个字符。');
+  assert.deepEqual(await page.evaluate(() => window.copied), ['a\r\nb']);
+
+  // A result longer than a field shows: read-only, said in the field's own
+  // area, and the whole copied and converted.
+  const characters = 900000;
+  await convert(page, { codePage: 936, text: 'x'.repeat(characters) });
+  const whole = '120,'.repeat(characters).slice(0, -1);
+  assert.ok(whole.length > (1 << 20));
+  assert.equal(await page.$eval('#byte-set', (area) => area.readOnly), true);
+  const note = await page.$eval('#byte-set-partial', (said) => ({
+    hidden: said.hidden, text: said.textContent, beside: said.parentElement.contains(document.getElementById('byte-set')),
+  }));
+  assert.deepEqual([note.hidden, note.beside], [false, true]);
+  assert.match(note.text, /只显示开头；整个字节集共 3\.4 MiB，可保存或复制，转换也用整个字节集/);
+  assert.equal(await copyWith(page, 'copy-byte-set'), `已复制 ${whole.length.toLocaleString('zh-CN')} 个字符。`);
+  assert.equal((await page.evaluate(() => window.copied.at(-1))).length, whole.length);
+  assert.ok(await page.evaluate((w) => window.copied.at(-1) === w, whole));
+  // Typed at its end, nothing changes; decoding takes the whole.
+  const shown = await field(page, 'byte-set');
+  await page.focus('#byte-set');
+  await page.keyboard.press('End');
+  await page.keyboard.type(',33');
+  assert.equal(await field(page, 'byte-set'), shown);
+  await press(page, 'decode');
+  assert.equal((await field(page, 'decoded-text')).length, characters);
+  assert.match(await text(page, 'status'), new RegExp(`结果 ${characters.toLocaleString('zh-CN')} 个字符`));
+  // Let go of, it is empty and takes typing again.
+  await page.click('#byte-set-partial .release');
+  assert.equal(await field(page, 'byte-set'), '');
+  assert.equal(await page.$eval('#byte-set', (area) => area.readOnly), false);
+  assert.equal(await page.$eval('#byte-set-partial', (said) => said.hidden), true);
+  await page.keyboard.type('97');
+  await press(page, 'decode');
+  assert.equal(await field(page, 'decoded-text'), 'a');
+
+  // Both ways refused: the status says copying failed, and nothing reached
+  // the clipboard.
+  await recordCopies(page, { refuseApi: true, refuseCommand: true });
+  const before = await page.evaluate(() => window.copied.length);
+  assert.match(await copyWith(page, 'copy-decoded-text'), /^复制失败/);
+  assert.equal(await page.evaluate(() => window.copied.length), before);
+  assert.deepEqual(page.errors, []);
+});
+
+// ---- Files as people have them.
+
+// The names the page gives its downloads.
+async function recordDownloads(page) {
+  await page.evaluate(() => {
+    window.downloads = [];
+    // The page's policy lets nothing fetch a blob: URL, so the blob is
+    // taken where its URL is made.
+    const blobs = new Map();
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      const url = make(blob);
+      blobs.set(url, blob);
+      return url;
+    };
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.download) return click.call(this);
+      const name = this.download;
+      window.downloads.push(blobs.get(this.href).arrayBuffer()
+        .then((bytes) => ({ name, bytes: Array.from(new Uint8Array(bytes)) })));
+    };
+  });
+}
+
+async function lastDownload(page) {
+  await page.waitForFunction(() => window.downloads.length > 0);
+  return page.evaluate(async () => {
+    const last = await window.downloads.pop();
+    window.downloads = [];
+    return last;
+  });
+}
+
+groups.file_encodings = () => withBrowser(async (browser) => {
+  fs.mkdirSync(OUT, { recursive: true });
+  const page = await openPage(browser);
+  await choose(page, 'code-page', 936);
+  const numbers = '214,208,206,196,97,98,99';
+  const files = [
+    ['ANSI of a Chinese Windows', Buffer.from([0xD6, 0xD0, 0xCE, 0xC4, 0x61, 0x62, 0x63]), '代码页 936'],
+    ['Notepad\'s Unicode', Buffer.concat([Buffer.from([0xFF, 0xFE]), Buffer.from('中文abc', 'utf16le')]), 'UTF-16 LE'],
+    ['UTF-16 big-endian', Buffer.concat([Buffer.from([0xFE, 0xFF]), Buffer.from('中文abc', 'utf16le').swap16()]), 'UTF-16 BE'],
+    ['UTF-8', Buffer.from('中文abc'), 'UTF-8'],
+    ['UTF-8 with a byte-order mark', Buffer.from('\uFEFF中文abc'), 'UTF-8'],
+  ];
+  for (const [what, bytes, read] of files) {
+    const file = path.join(OUT, 'file.txt');
+    fs.writeFileSync(file, bytes);
+    await openFile(page, 'open-text', file);
+    assert.match(await text(page, 'status'), new RegExp(`按 ${read} 读`), what);
+    assert.equal(await field(page, 'text'), '中文abc', what);
+    await press(page, 'encode');
+    assert.equal(await field(page, 'byte-set'), numbers, what);
+    // The byte-set text in the same form reads as well.
+    const byteSetBytes = read === '代码页 936' ? Buffer.from(numbers)
+      : read.startsWith('UTF-16') ? Buffer.concat([bytes.subarray(0, 2),
+        read.endsWith('LE') ? Buffer.from(numbers, 'utf16le') : Buffer.from(numbers, 'utf16le').swap16()])
+        : Buffer.from(numbers);
+    fs.writeFileSync(file, byteSetBytes);
+    await openFile(page, 'open-byte-set', file);
+    await press(page, 'decode');
+    assert.equal(await field(page, 'decoded-text'), '中文abc', what);
+  }
+  // Another code page: a file of Shift-JIS with 932 chosen.
+  await choose(page, 'code-page', 932);
+  const sjis = path.join(OUT, 'sjis.txt');
+  fs.writeFileSync(sjis, Buffer.from([0x83, 0x65, 0x83, 0x58, 0x83, 0x67]));
+  await openFile(page, 'open-text', sjis);
+  assert.equal(await field(page, 'text'), 'テスト');
+  // The chooser reads it otherwise: the UTF-8 file as the code page's bytes.
+  await choose(page, 'code-page', 936);
+  const utf8 = path.join(OUT, 'utf8.txt');
+  fs.writeFileSync(utf8, '中');
+  await openFile(page, 'open-text', utf8);
+  await pick(page, 'file-encoding', 'code-page');
+  await page.waitForFunction(() => /按 代码页 936 读/.test(document.getElementById('status').textContent));
+  await press(page, 'encode');
+  assert.equal(await field(page, 'byte-set'), '228,184,173');
+  await pick(page, 'file-encoding', 'auto');
+
+  // Saved under the opened file's name; a text as UTF-8 or in the code page.
+  await recordDownloads(page);
+  const report = path.join(OUT, 'report.txt');
+  fs.writeFileSync(report, Buffer.from([0xD6, 0xD0, 0xCE, 0xC4, 0x0D, 0x0A]));
+  await openFile(page, 'open-text', report);
+  await press(page, 'encode');
+  await page.click('#save-byte-set');
+  assert.deepEqual(await lastDownload(page), { name: 'report.byte-set.txt', bytes: [...Buffer.from('214,208,206,196,13,10')] });
+  await press(page, 'decode');
+  await page.click('#save-decoded-text');
+  assert.deepEqual(await lastDownload(page), { name: 'report.txt', bytes: [...Buffer.from('中文\r\n')] });
+  await pick(page, 'save-encoding', 'code-page');
+  await page.click('#save-decoded-text');
+  assert.deepEqual(await lastDownload(page), { name: 'report.txt', bytes: [0xD6, 0xD0, 0xCE, 0xC4, 0x0D, 0x0A] });
+  // Typed, the names are the plain ones.
+  await convert(page, { codePage: 936, byteSet: '97' });
+  await page.click('#save-decoded-text');
+  assert.deepEqual(await lastDownload(page), { name: 'text.txt', bytes: [0x61] });
+  assert.deepEqual(page.errors, []);
+});
+
+// ---- Words that say what they mean.
+
+groups.words = () => withBrowser(async (browser) => {
+  let page = await openPage(browser);
+  await convert(page, { codePage: 936, text: '中文abc' });
+  assert.match(await text(page, 'status'), /^完成（代码页 936）：结果 7 个数，即代码页中的 7 字节。$/);
+  await press(page, 'decode');
+  assert.match(await text(page, 'status'), /^完成（代码页 936）：结果 5 个字符，7 字节。$/);
+  const options = await page.$$eval('#code-page option', (list) => list.map((option) => option.textContent));
+  for (const name of ['936 简体中文 (GBK)', '932 日文 (Shift-JIS)', '950 繁体中文 (Big5)', '949 韩文 (UHC)', '1252 西欧 (Latin-1)', '65001 UTF-8']) {
+    assert.ok(options.includes(name), name);
+  }
+  // Remembered in the browser; the address wins.
+  await pick(page, 'code-page', 932);
+  await page.close();
+  page = await openPage(browser);
+  assert.equal(await page.$eval('#code-page', (select) => select.value), '932');
+  await page.close();
+  page = await openPage(browser, PAGE_URL + '#cp=950');
+  assert.equal(await page.$eval('#code-page', (select) => select.value), '950');
+  await page.evaluate(() => { location.hash = 'cp=1251'; });
+  await page.waitForFunction(() => document.getElementById('code-page').value === '1251');
+  await page.close();
+  page = await openPage(browser);
+  assert.equal(await page.$eval('#code-page', (select) => select.value), '932');
+  // The window's visible labels, and an accessible name of each field's own.
+  const names = await page.$$eval('textarea', (areas) => areas.map((area) => ({
+    id: area.id, label: document.querySelector(`label[for="${area.id}"]`).textContent, name: area.getAttribute('aria-label'),
+  })));
+  assert.deepEqual(names.map((n) => n.label), ['文本', '字节集', '文本']);
+  assert.equal(new Set(names.map((n) => n.name)).size, 3);
+  for (const n of names) assert.ok(n.name.startsWith(n.label), JSON.stringify(n));
+  assert.deepEqual(page.errors, []);
+});
+
+// ---- What a web user expects.
+
+groups.layout = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  assert.ok((await page.$eval('meta[name="description"]', (meta) => meta.content)).length > 20);
+  // A phone: one column, the fields as wide as the screen.
+  await page.setViewport({ width: 390, height: 844 });
+  const boxes = await page.evaluate(() => Object.fromEntries(['text', 'encode', 'byte-set', 'decode', 'decoded-text']
+    .map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return [id, { left: r.left, top: r.top, bottom: r.bottom, width: r.width }]; })));
+  for (const id of ['text', 'byte-set', 'decoded-text']) assert.ok(boxes[id].width >= 390 - 40, `${id}: ${boxes[id].width} px`);
+  assert.ok(boxes.encode.top >= boxes.text.bottom && boxes['byte-set'].top >= boxes.encode.top, 'one column, in the window\'s order');
+  assert.ok(boxes.decode.top >= boxes['byte-set'].bottom && boxes['decoded-text'].top >= boxes.decode.top);
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390, 'nothing wider than the screen');
+  await page.setViewport({ width: 800, height: 480 });
+
+  // Dark where the system is.
+  const colours = () => page.evaluate(() => ['body', '#text'].map((s) => getComputedStyle(document.querySelector(s)).backgroundColor));
+  const light = (colour) => colour.match(/\d+/g).slice(0, 3).reduce((sum, v) => sum + Number(v), 0) > 3 * 128;
+  assert.ok((await colours()).every(light));
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  assert.ok((await colours()).every((colour) => !light(colour)), String(await colours()));
+  await page.emulateMediaFeatures([]);
+
+  // In forced colours a busy button looks disabled.
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+  const looks = await page.evaluate(() => {
+    const busyButton = document.getElementById('encode');
+    busyButton.setAttribute('aria-disabled', 'true');
+    const disabled = document.createElement('button');
+    disabled.disabled = true;
+    document.body.append(disabled);
+    const seen = [getComputedStyle(busyButton).color, getComputedStyle(disabled).color, getComputedStyle(document.getElementById('decode')).color];
+    busyButton.removeAttribute('aria-disabled');
+    disabled.remove();
+    return seen;
+  });
+  await session.send('Emulation.setEmulatedMedia', { features: [] });
+  assert.equal(looks[0], looks[1], 'busy as disabled');
+  assert.notEqual(looks[0], looks[2], 'and unlike an enabled button');
+
+  // Esc cancels a running conversion; the focus goes back to its button.
+  await setField(page, 'byte-set', 'kept');
+  await page.$eval('#text', (area) => {
+    const data = new DataTransfer();
+    data.items.add(new File(['中文字节集 Plimsett，'.repeat(2000000)], 'long.txt'));  // under 64 MiB: kept in the page
+    area.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('已打开 long.txt'));
+  await page.click('#encode');
+  await page.waitForFunction(() => !document.getElementById('busy').hidden);
+  await page.focus('#decoded-text');
+  await page.keyboard.press('Escape');
+  await idle(page);
+  assert.equal(await text(page, 'status'), '已取消。');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'encode');
+  assert.equal(await field(page, 'byte-set'), 'kept');
   assert.deepEqual(page.errors, []);
 });
 
@@ -514,14 +879,15 @@ groups.big_text = () => withBrowser(async (browser) => {
     const moving = seen.filter((v) => v > 0 && v < 1);
     assert.ok(new Set(moving).size >= 3, `the progress bar moved: ${seen}`);
     for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], 'progress never goes back');
-    assert.match(await text(page, 'status'), /结果已写入文件 byte-set.txt，字段里只显示开头/);
+    // Named after the file it was made from.
+    assert.match(await text(page, 'status'), /结果已写入文件 big.byte-set.txt，字段里只显示开头/);
     const start = await field(page, 'byte-set');
     assert.equal(start.length, 64 << 10);
     assert.equal(start, fileBytes(reference, 0, 64 << 10));
     // The file written is bytesettext's: its size, and its bytes at the
     // start, in the middle and at the end.
     for (const offset of [0, Math.floor(expectedSize / 2) - 1000, expectedSize - 5000]) {
-      const written = await privateFileBytes(page, 'byte-set.txt', offset, 4096);
+      const written = await privateFileBytes(page, 'big.byte-set.txt', offset, 4096);
       assert.equal(written.size, expectedSize);
       assert.equal(written.text, fileBytes(reference, offset, 4096), `the result at ${offset}`);
     }
@@ -548,7 +914,12 @@ groups.big_text = () => withBrowser(async (browser) => {
     const typedSeen = await watch(page);
     console.log(`typed text, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
     assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved: ${typedSeen}`);
-    assert.match(await text(page, 'status'), new RegExp(`结果 ${(typed.out.length / (1 << 20)).toFixed(1)} MiB。 结果太长`));
+    // Counted as the numbers, which are the text's bytes in the code page.
+    let numbers = 1;
+    for (const byte of typed.out) if (byte === 0x2C) ++numbers;
+    assert.ok(numbers > 50e6, numbers);
+    const counted = numbers.toLocaleString('zh-CN');
+    assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`));
     assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'));
     await setField(page, 'text', '');
 
