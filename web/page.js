@@ -42,8 +42,11 @@ function startWorker() {
         return;
       }
       if (!running || message.id !== running.id) return;
-      if ('progress' in message) running.onProgress(message.progress);
-      else if (message.done) running.resolve(message.done);
+      if (message.output) running.output.push(message.output);
+      else if ('progress' in message) {
+        running.onProgress(message.progress);
+        running.taken();
+      } else if (message.done) running.resolve(message.done);
       else if ('failed' in message) running.reject(new Error(message.failed));
     };
     worker.onerror = (event) => {
@@ -61,13 +64,43 @@ function restartWorker() {
   startWorker();
 }
 
-async function runInWorker(request, onProgress) {
+// The worker reads no Blob (see worker.js): a file's bytes are read here,
+// a chunk at a time, and handed over, a few chunks ahead of the worker.
+const CHUNK = 1 << 20;
+const CHUNKS_AHEAD = 2;
+
+async function handOver(job, blob) {
+  let ahead = 0;
+  let taken = null;
+  job.taken = () => {
+    --ahead;
+    if (taken) taken();
+  };
+  let at = 0;
+  do {
+    const chunk = await blob.slice(at, at + CHUNK).arrayBuffer();
+    if (running !== job) return;
+    at += chunk.byteLength;
+    while (ahead >= CHUNKS_AHEAD) await new Promise((resolve) => { taken = resolve; });
+    if (running !== job) return;
+    ++ahead;
+    worker.postMessage({ id: job.id, chunk, last: at >= blob.size }, [chunk]);
+  } while (at < blob.size);
+}
+
+// Runs `request` on `blob` where given, else on its text; the result's
+// bytes come back in `output`.
+async function runInWorker(request, onProgress, blob) {
   await ready;
   const id = nextId++;
-  return new Promise((resolve, reject) => {
-    running = { id, resolve, reject, onProgress };
-    worker.postMessage({ id, ...request });
+  const output = [];
+  const result = await new Promise((resolve, reject) => {
+    running = { id, resolve, reject, onProgress, output, taken: () => {} };
+    worker.postMessage(blob ? { id, ...request, size: blob.size } : { id, ...request });
+    if (blob) handOver(running, blob).catch(reject);
   }).finally(() => { running = null; });
+  if (!('text' in result) && !result.saved) result.blob = new Blob(output, { type: 'text/plain;charset=utf-8' });
+  return result;
 }
 
 // ---- Conversions.
@@ -164,8 +197,9 @@ async function convert(decode) {
       status.textContent = '没有转换：这个文件很大，结果要直接写入文件，但没有选定保存的位置。';
       return;
     }
-    const request = { decode, codePage: page, ...source, target };
-    const result = await runInWorker(request, (fraction) => { progress.value = fraction; });
+    const { blob, ...rest } = source;
+    const request = { decode, codePage: page, ...rest, target };
+    const result = await runInWorker(request, (fraction) => { progress.value = fraction; }, blob);
     if ('text' in result) {
       to.value = result.text;
       setSource(to, to.value === result.text ? null : { text: result.text });
