@@ -10,7 +10,7 @@ packages="make cmake g++ clang libclang-rt-14-dev python3 locales
   fonts-wqy-microhei fonts-wine
   googletest libgtest-dev libbenchmark-dev
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
-  libclang-rt-19-dev-wasm32 wasi-libc chromium nodejs"
+  libclang-rt-19-dev-wasm32 wasi-libc chromium firefox-esr webkit2gtk-driver nodejs"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

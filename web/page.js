@@ -80,8 +80,11 @@ function startWorker() {
         return;
       }
       if (!running || message.id !== running.id) return;
-      if ('progress' in message) running.onProgress(message.progress);
-      else if (message.done) running.resolve(message.done);
+      if (message.output) running.output.push(message.output);
+      else if ('progress' in message) {
+        running.onProgress(message.progress);
+        running.taken();
+      } else if (message.done) running.resolve(message.done);
       else if ('failed' in message) running.reject(new Error(message.failed));
     };
     worker.onerror = (event) => {
@@ -99,13 +102,43 @@ function restartWorker() {
   startWorker();
 }
 
-async function runInWorker(request, onProgress = () => {}) {
+// The worker reads no Blob (see worker.js): a file's bytes are read here,
+// a chunk at a time, and handed over, a few chunks ahead of the worker.
+const CHUNK = 1 << 20;
+const CHUNKS_AHEAD = 2;
+
+async function handOver(job, blob) {
+  let ahead = 0;
+  let taken = null;
+  job.taken = () => {
+    --ahead;
+    if (taken) taken();
+  };
+  let at = 0;
+  do {
+    const chunk = await blob.slice(at, at + CHUNK).arrayBuffer();
+    if (running !== job) return;
+    at += chunk.byteLength;
+    while (ahead >= CHUNKS_AHEAD) await new Promise((resolve) => { taken = resolve; });
+    if (running !== job) return;
+    ++ahead;
+    worker.postMessage({ id: job.id, chunk, last: at >= blob.size }, [chunk]);
+  } while (at < blob.size);
+}
+
+// Runs `request` on its `blob` where it has one, else on its text; the
+// result's bytes come back in `output`.
+async function runInWorker({ blob, ...request }, onProgress = () => {}) {
   await ready;
   const id = nextId++;
-  return new Promise((resolve, reject) => {
-    running = { id, resolve, reject, onProgress };
-    worker.postMessage({ id, ...request });
+  const output = [];
+  const result = await new Promise((resolve, reject) => {
+    running = { id, resolve, reject, onProgress, output, taken: () => {} };
+    worker.postMessage(blob ? { id, ...request, size: blob.size } : { id, ...request });
+    if (blob) handOver(running, blob).catch(reject);
   }).finally(() => { running = null; });
+  if (!result.saved) result.blob = new Blob(output, { type: 'text/plain;charset=utf-8' });
+  return result;
 }
 
 // ---- Words.
@@ -405,7 +438,7 @@ async function startOf(file, encoding) {
   return result.text;
 }
 
-async function openFile(field, file) {
+async function readInto(field, file) {
   if (isBusy()) {
     status.textContent = '正在转换，请稍候或取消。';
     return;
@@ -424,18 +457,37 @@ async function openFile(field, file) {
 }
 
 // After the reading of files or the code page changed: each field that
-// still stands for the file opened into it reads it again, one after the
-// other, as the worker reads one at a time.
-let rereading = Promise.resolve();  // a conversion waits for it
+// still stands for the file opened into it reads it again.
+// Files are read one after the other, as the worker reads one at a time,
+// and a conversion waits for them.
+let rereading = Promise.resolve();
 
-function rereadFiles() {
+function afterReading(step) {
+  const before = rereading;
   rereading = (async () => {
-    for (const [field, file] of openedFiles) {
-      const source = sources.get(field);
-      if (source && source.blob === file) await openFile(field, file);
-      else openedFiles.delete(field);
+    await before;
+    busy.hidden = false;
+    try {
+      await step();
+    } finally {
+      busy.hidden = true;
     }
   })();
+  return rereading;
+}
+
+function openFile(field, file) {
+  return afterReading(() => readInto(field, file));
+}
+
+function rereadFiles() {
+  return afterReading(async () => {
+    for (const [field, file] of openedFiles) {
+      const source = sources.get(field);
+      if (source && source.blob === file) await readInto(field, file);
+      else openedFiles.delete(field);
+    }
+  });
 }
 $('file-encoding').addEventListener('change', rereadFiles);
 
@@ -475,7 +527,8 @@ async function textOf(field) {
   const source = sources.get(field);
   if (!source || !source.blob) return source ? source.text : field.value;
   if (source.encoding === 'code-page') {
-    return (await runInWorker({ mode: 'read', codePage: codePage(), blob: source.blob, encoding: 'code-page' })).text;
+    const read = await runInWorker({ mode: 'read', codePage: codePage(), blob: source.blob, encoding: 'code-page' });
+    return 'text' in read ? read.text : read.blob.text();
   }
   return new TextDecoder(source.encoding || 'utf-8').decode(new Uint8Array(await source.blob.arrayBuffer()));
 }
