@@ -30,9 +30,10 @@ function setSource(field, source) {
   note.hidden = !partial;
   note.replaceChildren();
   if (!partial) return;
+  const offered = field === fields.text ? '' : '可保存或复制，';
   const said = source.saved
     ? `只显示开头；整个结果（${source.size}）已写入文件 ${source.saved}。`
-    : `只显示开头；整个${source.what}共 ${source.size}，可保存或复制，转换也用整个${source.what}。`;
+    : `只显示开头；整个${source.what}共 ${source.size}，${offered}转换也用整个${source.what}。`;
   const release = document.createElement('button');
   release.type = 'button';
   release.className = 'release';
