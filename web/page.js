@@ -221,6 +221,8 @@ function showNotes(result, page, decode) {
     });
     hint.append('只有半角逗号“,”分隔数字；这些数字像是用空白、换行、“，”或“;”分隔的。 ', again);
     notesList.prepend(hint);
+    // The notes are still counted from 1 after it.
+    if (hint.nextElementSibling) hint.nextElementSibling.value = 1;
   }
 }
 

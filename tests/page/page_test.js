@@ -486,6 +486,11 @@ groups.pieces = () => withBrowser(async (browser) => {
     assert.equal(await convert(page, { codePage: 936, byteSet }), decoded, byteSet);
     assert.deepEqual(await named(), notes, byteSet);
     assert.equal(await hinted(), hint, byteSet);
+    // Numbered from 1 after the hint.
+    if (hint) {
+      assert.equal(await page.evaluate(() => Array.from(document.querySelectorAll('#notes li'))
+        .find((item) => !item.classList.contains('hint')).value), 1, byteSet);
+    }
     const status = await text(page, 'status');
     assert.ok(status.startsWith('完成'), status);
     if (notes.length > 0) assert.match(status, new RegExp(`有 ${notes.length} 个片段没有读作一个字节`), byteSet);
