@@ -441,13 +441,16 @@ async function startOf(file, encoding) {
   return result.text;
 }
 
-async function readInto(field, file) {
+// `again`: the field's source when it was asked to read its file again;
+// what the user typed or opened meanwhile is not overwritten.
+async function readInto(field, file, again) {
   if (isBusy()) {
     status.textContent = '正在转换，请稍候或取消。';
     return;
   }
   const encoding = await encodingOf(file);
   const start = await startOf(file, encoding);
+  if (again && sources.get(field) !== again) return;
   const partial = file.size > FILE_START_SHOWN;
   field.value = start;
   openedFiles.set(field, file);
@@ -487,7 +490,7 @@ function rereadFiles() {
   return afterReading(async () => {
     for (const [field, file] of openedFiles) {
       const source = sources.get(field);
-      if (source && source.blob === file) await readInto(field, file);
+      if (source && source.blob === file) await readInto(field, file, source);
       else openedFiles.delete(field);
     }
   });
