@@ -690,7 +690,24 @@ groups.file_encodings = () => withBrowser(async (browser) => {
   await page.waitFor(() => /按 代码页 936 读/.test(document.getElementById('status').textContent));
   await press(page, 'encode');
   assert.equal(await field(page, 'byte-set'), '228,184,173');
-  await pick(page, 'file-encoding', 'auto');
+  // Typed into while the file is read again (as its first bytes are read),
+  // the field keeps what was typed.
+  await page.evaluate(() => {
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = function () {
+      Blob.prototype.arrayBuffer = read;
+      const area = document.getElementById('text');
+      area.value = 'ab';
+      area.dispatchEvent(new Event('input', { bubbles: true }));
+      return read.call(this);
+    };
+    const chooser = document.getElementById('file-encoding');
+    chooser.value = 'auto';
+    chooser.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await press(page, 'encode');
+  assert.equal(await field(page, 'text'), 'ab');
+  assert.equal(await field(page, 'byte-set'), '97,98');
 
   // Saved under the opened file's name; a text as UTF-8 or in the code page.
   await recordDownloads(page);
