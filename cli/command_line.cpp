@@ -17,7 +17,7 @@ namespace {
 // where the manual is, and how text reaches a console.
 constexpr std::string_view kUsage =
     R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
-       bytesettext decode [FILE] [-o OUT] [--code-page N]
+       bytesettext decode [FILE] [-o OUT] [--code-page N] [--strict]
 encode writes the byte-set text of FILE, the decimal value of each of its
 bytes, separated by commas ("abc" gives 97,98,99); decode reads a byte-set
 text as leniently as Plimsett's window and writes the bytes it stands for.
@@ -33,16 +33,15 @@ standard input is read. The result goes to standard output.
                     Nothing is guessed: what N cannot hold stops the run.
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
+      --strict      decode only: refuse a piece not read as exactly one
+                    byte ("hello", "97 98", "256", "-1", "0"), naming it.
   -h, --help        show this help and exit
       --version     show the version and exit
 
-A text holds no zero byte, and neither does a byte-set text: both commands
-stop at one with exit status 2 and name its offset.
-
 Exit status: 0 done; 1 a file or stream could not be read or written, or
-too little memory; 2 the input holds what cannot be converted (the message
-says what and where); 64 the command line is wrong; 141 a pipe's reader
-went away.
+too little memory; 2 the input holds what cannot be converted (a zero byte,
+which no text holds, or a piece --strict refuses; the message says what
+and where); 64 the command line is wrong; 141 a pipe's reader went away.
 )"
 #ifdef _WIN32
     R"(
@@ -151,6 +150,8 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
     } else if (name == "--code-page") {
       if (invocation.codePage != 0) FailUsage("only one code page can be given");
       invocation.codePage = ParseCodePage(value());
+    } else if (name == "--strict") {
+      flag(invocation.strict);
     } else if (name == "--chunk-size") {
       // Not in the help: tests use it to put chunk boundaries where they
       // want them.
@@ -167,6 +168,9 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   }
   if (operands.empty()) FailUsage("say what to do: encode or decode");
   invocation.action = ParseCommand(operands[0]);
+  if (invocation.strict && invocation.action != Action::kDecode) {
+    FailUsage("--strict is for decode");
+  }
   if (operands.size() > 2) FailUsage("unexpected argument '" + std::string(operands[2]) + "'");
   if (operands.size() == 2) invocation.input = operands[1];
   return invocation;

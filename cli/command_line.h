@@ -23,6 +23,8 @@ struct Invocation {
   // The code page of the bytes, the text outside being UTF-8; 0: none, the
   // bytes are the text.
   unsigned codePage = 0;
+  // decode: refuse a piece that is not one number from 1 to 255.
+  bool strict = false;
 };
 
 // `arguments` leaves out the program name. Throws Failure (kExitUsage)

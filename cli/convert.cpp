@@ -12,6 +12,7 @@
 #include "cli/handoff.h"
 #include "cli/input.h"
 #include "cli/output.h"
+#include "cli/strict_reading.h"
 #include "core/byte_set_text.h"
 #include "encodings/code_page.h"
 
@@ -96,16 +97,13 @@ std::string WhatWasWritten(const Output& output, const char* what) {
                     WhatWasWritten(output, decoded ? "the text" : "the byte-set text"));
 }
 
-// A byte-set text is a text, and holds no zero byte. Checked before
-// anything of the chunk is written, so that the output ends at a chunk
-// boundary before the zero byte; `what` names the result.
-void RefuseZeroByte(std::string_view chunk, std::uint64_t offset, const Input& input,
-                    const Output& output, Handoff& handoff, const char* what) {
-  const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
-  if (zero != nullptr) {
-    FailZeroByte(input, output, handoff, offset + static_cast<std::uint64_t>(zero - chunk.data()),
-                 what);
-  }
+// A piece that decode --strict refuses, once the second thread has taken
+// what comes before it.
+[[noreturn]] void FailStrict(const Input& input, const Output& output, Handoff& handoff,
+                             const StrictReading& strict, const char* what) {
+  handoff.Finish();
+  throw Failure(kExitRefused,
+                input.name() + ": " + strict.Describe() + "; " + WhatWasWritten(output, what));
 }
 
 }  // namespace
@@ -160,7 +158,8 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   }
 }
 
-void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage) {
+void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage,
+                  bool strict) {
   std::optional<CodePageDecoder> fromCodePage;
   if (codePage != nullptr) fromCodePage.emplace(*codePage);
   // This thread reads the numbers; the second one turns the bytes into
@@ -176,15 +175,37 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
       },
       [&] { input.CutShort(); });
   ByteSetTextDecoder decoder;
+  std::optional<StrictReading> strictReading;
+  if (strict) strictReading.emplace();
   const char* const what = fromCodePage ? "the text" : "the bytes";
   std::vector<char> numbers(chunkSize);
   const auto place = [&] { return numbers.data(); };
   try {
     RunStream(input, handoff, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
-      RefuseZeroByte(chunk, offset, input, output, handoff, what);
-      char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(chunk.size()));
-      handoff.Added(decoder.Decode(chunk, room));
+      // A byte-set text is a text, and holds no zero byte: the input ends
+      // at one. With a code page, what comes before the first fault is
+      // decoded and handed over, so that a byte there that is no character
+      // is named first; without one nothing of the chunk is written, and
+      // the output ends at a chunk boundary before the fault.
+      const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
+      const std::size_t clean =
+          zero != nullptr ? static_cast<std::size_t>(zero - chunk.data()) : chunk.size();
+      std::size_t decoded = clean;
+      if (strictReading) decoded = strictReading->Check(chunk.substr(0, clean), zero != nullptr);
+      const bool faulty = zero != nullptr || (strictReading && strictReading->refused());
+      if (!faulty || fromCodePage) {
+        char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(decoded));
+        handoff.Added(decoder.Decode(chunk.substr(0, decoded), room));
+      }
+      if (strictReading && strictReading->refused()) {
+        FailStrict(input, output, handoff, *strictReading, what);
+      }
+      if (zero != nullptr) FailZeroByte(input, output, handoff, offset + clean, what);
     });
+    if (strictReading) {
+      strictReading->Finish();
+      if (strictReading->refused()) FailStrict(input, output, handoff, *strictReading, what);
+    }
     handoff.Added(decoder.Finish(handoff.Room(ByteSetTextDecoder::kMaxFinishOutput)));
     handoff.Finish();
     if (fromCodePage) fromCodePage->Finish();

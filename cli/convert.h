@@ -23,9 +23,12 @@ class Output;
 // With a `codePage`, the text is UTF-8 outside: encode turns the input into
 // the code page first, decode turns the bytes it reads out into UTF-8.
 // What has no conversion is a Failure too, raised as for a zero byte.
+// `strict` decoding also refuses a piece that is not one number from 1 to
+// 255 (strict_reading.h). Where the input holds more than one of these
+// faults, the first in it is the one raised, whatever `chunkSize` is.
 void EncodeStream(Input& input, Output& output, std::size_t chunkSize,
                   CodePage* codePage = nullptr);
 void DecodeStream(Input& input, Output& output, std::size_t chunkSize,
-                  CodePage* codePage = nullptr);
+                  CodePage* codePage = nullptr, bool strict = false);
 
 }  // namespace plimsett::cli

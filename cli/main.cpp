@@ -71,7 +71,7 @@ void Run(const Invocation& invocation) {
   if (invocation.action == Action::kEncode) {
     EncodeStream(input, output, invocation.chunkSize, converter);
   } else {
-    DecodeStream(input, output, invocation.chunkSize, converter);
+    DecodeStream(input, output, invocation.chunkSize, converter, invocation.strict);
   }
   input.Close();
   output.Commit();

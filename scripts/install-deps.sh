@@ -24,7 +24,8 @@ packages="$tool_packages clang libclang-rt-14-dev python3 locales
   fonts-wqy-microhei fonts-wine
   googletest libgtest-dev libbenchmark-dev
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
-  libclang-rt-19-dev-wasm32 wasi-libc chromium nodejs dpkg-dev lintian"
+  libclang-rt-19-dev-wasm32 wasi-libc chromium firefox-esr webkit2gtk-driver nodejs
+  dpkg-dev lintian"
 fi
 
 sudo=""

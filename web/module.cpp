@@ -3,7 +3,10 @@
 //
 // Encoding: text (UTF-8) -> the code page's bytes -> byte-set text.
 // Decoding: byte-set text (UTF-8) -> the code page's bytes -> the core's
-// decoder -> bytes -> text (UTF-8).
+// decoder -> bytes -> text (UTF-8); the pieces the decoder does not take as
+// exactly one byte are noted too.
+// A file saved in the code page is taken as its bytes, without the first
+// step; and a text is read from, or written to, the code page's bytes.
 //
 // Unlike bytesettext --code-page, nothing stops a conversion: what the code
 // page cannot carry is converted as Windows' fields show it and noted, so
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "core/byte_set_text.h"
+#include "core/piece_faults.h"
 #include "encodings/code_page.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
@@ -36,12 +40,22 @@ using encodings::SystemCodePage;
 
 // Laid out for the page's script, which reads them from memory.
 struct Note {
-  enum Kind : std::uint32_t { kNoForm = 1, kNotUtf8 = 2, kNoCharacter = 3, kZero = 4 };
+  enum Kind : std::uint32_t {
+    kNoForm = 1,
+    kNotUtf8 = 2,
+    kNoCharacter = 3,
+    kZero = 4,
+  };
+  // A piece of a byte-set text not read as exactly one byte is of the kind
+  // kPieces + its PieceFault::Kind (5 to 8).
+  static constexpr std::uint32_t kPieces = 4;
   std::uint32_t kind;
-  std::uint32_t value;   // kNoForm: the character; else the bytes, first byte highest
-  std::uint32_t length;  // of the bytes
-  std::uint32_t unused = 0;
-  double position;  // kNoForm, kZero: the character's number from 1; else the byte offset from 0
+  std::uint32_t value;     // kNoForm: the character; a piece: what it reads as; else the bytes,
+                           // first byte highest
+  std::uint32_t length;    // of the bytes; a piece: 1 where its text is only its start
+  std::uint32_t text = 0;  // a piece: its text's number among the texts, from 1
+  double position;         // kNoForm, kZero, a piece: the character's number from 1; else the byte
+                           // offset from 0
 };
 static_assert(sizeof(Note) == 24);
 
@@ -53,12 +67,30 @@ class Notes {
     ++count_;
     if (kept_.size() < kKept) kept_.push_back(note);
   }
+  // A piece, with its text (UTF-8).
+  void AddPiece(Note note, std::string text) {
+    ++pieces_;
+    if (kept_.size() < kKept) {
+      texts_.push_back(std::move(text));
+      note.text = static_cast<std::uint32_t>(texts_.size());
+    }
+    Add(note);
+  }
+  // Pieces that were counted but not kept.
+  void CountPieces(std::uint64_t n) {
+    pieces_ += n;
+    count_ += n;
+  }
   double count() const { return static_cast<double>(count_); }
+  double pieces() const { return static_cast<double>(pieces_); }
   const std::vector<Note>& kept() const { return kept_; }
+  const std::string& text(std::size_t number) const { return texts_[number - 1]; }
 
  private:
   std::uint64_t count_ = 0;
+  std::uint64_t pieces_ = 0;
   std::vector<Note> kept_;
+  std::vector<std::string> texts_;
 };
 
 std::uint32_t Packed(std::string_view bytes) {
@@ -139,8 +171,8 @@ class ToCodePage {
       o += page_->FromUtf8(clean, o).written;
       characters_ += CountCharacters(clean) + 1;
       const std::string_view refused = text.substr(clean.size());
-      notes_.Add({Note::kNoForm, static_cast<std::uint32_t>(encodings::FirstCharacter(refused)), 0, 0,
-                  static_cast<double>(characters_)});
+      notes_.Add({Note::kNoForm, static_cast<std::uint32_t>(encodings::FirstCharacter(refused)), 0,
+                  0, static_cast<double>(characters_)});
       *o++ = '?';
       text = refused.substr(encodings::Utf8Length(static_cast<unsigned char>(refused[0])));
     }
@@ -285,15 +317,71 @@ class FromCodePage {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The page's choice "blanks, line breaks, ， and ; separate numbers too":
+// each such character of the UTF-8 in [data, data + size) becomes one
+// comma, so that every position in characters stays where it was. A
+// sequence cut off at the end is left as it is. Returns the new size.
+std::size_t CommaForEverySeparator(char* data, std::size_t size) {
+  // ， ； 、 and the ideographic space.
+  static constexpr std::string_view kWide[] = {"\xEF\xBC\x8C", "\xEF\xBC\x9B", "\xE3\x80\x81",
+                                               "\xE3\x80\x80"};
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < size;) {
+    const char c = data[from];
+    if (c == ' ' || (c >= '\t' && c <= '\r') || c == ';') {
+      data[to++] = ',';
+      ++from;
+      continue;
+    }
+    const std::string_view rest(data + from, size - from);
+    const auto wide = c != '\xEF' && c != '\xE3'
+                          ? std::end(kWide)
+                          : std::find_if(std::begin(kWide), std::end(kWide),
+                                         [&](std::string_view w) { return rest.starts_with(w); });
+    if (wide != std::end(kWide)) {
+      data[to++] = ',';
+      from += wide->size();
+    } else {
+      data[to++] = c;
+      ++from;
+    }
+  }
+  return to;
+}
+
 // One conversion, chunk by chunk.
 class Job {
  public:
-  Job(bool decode, unsigned number, bool skipByteOrderMark)
-      : decode_(decode),
-        page_(number == encodings::kUtf8CodePage ? nullptr : std::make_unique<SystemCodePage>(number)),
+  enum Mode : int {
+    kEncode = 0,  // text -> byte-set text
+    kDecode = 1,  // byte-set text -> text
+    kRead = 2,    // the code page's bytes -> text: a file saved in the code page
+    kWrite = 3,   // text -> the code page's bytes: a text saved in the code page
+  };
+  enum Flags : unsigned {
+    kSkipByteOrderMark = 1,  // a UTF-8 byte-order mark at the start is no text
+    kCodePageInput = 2,      // the input is the code page's bytes already, not UTF-8
+    kMoreSeparators = 4,     // decoding: blanks, line breaks, ， and ; separate numbers too
+  };
+
+  Job(int mode, unsigned number, unsigned flags)
+      : mode_(mode),
+        page_(number == encodings::kUtf8CodePage ? nullptr
+                                                 : std::make_unique<SystemCodePage>(number)),
         toCodePage_(page_.get(), notes_),
         fromCodePage_(page_.get(), notes_),
-        skipByteOrderMark_(skipByteOrderMark) {}
+        skipByteOrderMark_((flags & kSkipByteOrderMark) != 0 && (flags & kCodePageInput) == 0),
+        codePageInput_((flags & kCodePageInput) != 0),
+        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0) {
+    // Positions of pieces are counted in the code page's characters.
+    for (unsigned b = 0; b < 256; ++b) {
+      characterLengths_[b] =
+          page_ ? (page_->IsLeadByte(static_cast<unsigned char>(b)) ? 2 : 1)
+                : static_cast<std::uint8_t>(encodings::Utf8Length(static_cast<unsigned char>(b)));
+      if (characterLengths_[b] == 0) characterLengths_[b] = 1;
+    }
+    pieces_.CountCharacters(characterLengths_);
+  }
 
   // Room for the next `n` bytes of input, after what the last chunk left.
   char* Input(std::size_t n) {
@@ -305,6 +393,7 @@ class Job {
   // output.
   std::size_t Feed(std::size_t n, bool last) {
     input_.resize(carried_ + n);
+    if (moreSeparators_) input_.resize(CommaForEverySeparator(input_.data(), input_.size()));
     std::string_view in(input_.data(), input_.size());
     if (skipByteOrderMark_ && (in.size() >= 3 || last)) {
       skipByteOrderMark_ = false;
@@ -313,20 +402,44 @@ class Job {
         toCodePage_.Skip(3);
       }
     }
-    bytes_.resize(in.size());
-    const auto [size, used] = skipByteOrderMark_ ? std::pair<std::size_t, std::size_t>{0, 0}
-                                                 : toCodePage_.Convert(in, last, bytes_.data());
-    const std::string_view bytes(bytes_.data(), size);
+    std::string_view bytes;
+    std::size_t used = 0;
+    if (codePageInput_) {
+      bytes = WithoutZeros(in);
+      used = in.size();
+    } else if (!skipByteOrderMark_) {
+      bytes_.resize(in.size());
+      const auto [size, converted] = toCodePage_.Convert(in, last, bytes_.data());
+      bytes = std::string_view(bytes_.data(), size);
+      used = converted;
+    }
     std::size_t written = 0;
-    if (!decode_) {
-      output_.resize(ByteSetTextEncoder::MaxOutput(bytes.size()));
-      written = encoder_.Encode(bytes, output_.data());
-    } else {
-      decoded_.resize(ByteSetTextDecoder::MaxOutput(bytes.size()) + ByteSetTextDecoder::kMaxFinishOutput);
-      std::size_t count = decoder_.Decode(bytes, decoded_.data());
-      if (last) count += decoder_.Finish(decoded_.data() + count);
-      output_.resize(3 * count + 8);
-      written = fromCodePage_.Convert(std::string_view(decoded_.data(), count), last, output_.data());
+    switch (mode_) {
+      case kEncode:
+        bytesCounted_ += bytes.size();
+        output_.resize(ByteSetTextEncoder::MaxOutput(bytes.size()));
+        written = encoder_.Encode(bytes, output_.data());
+        break;
+      case kDecode: {
+        FindPieces(bytes, last);
+        decoded_.resize(ByteSetTextDecoder::MaxOutput(bytes.size()) +
+                        ByteSetTextDecoder::kMaxFinishOutput);
+        std::size_t count = decoder_.Decode(bytes, decoded_.data());
+        if (last) count += decoder_.Finish(decoded_.data() + count);
+        bytesCounted_ += count;
+        written = Text(std::string_view(decoded_.data(), count), last);
+        break;
+      }
+      case kRead:
+        bytesCounted_ += bytes.size();
+        written = Text(bytes, last);
+        break;
+      case kWrite:
+      default:
+        bytesCounted_ += bytes.size();
+        output_.assign(bytes.begin(), bytes.end());
+        written = bytes.size();
+        break;
     }
     // What was not used goes to the start, for the next chunk.
     const std::size_t start = static_cast<std::size_t>(in.data() - input_.data()) + used;
@@ -337,16 +450,78 @@ class Job {
 
   const char* Output() const { return output_.data(); }
   Notes& notes() { return notes_; }
+  // The bytes in the code page: of the text encoded, or decoded.
+  double bytes() const { return static_cast<double>(bytesCounted_); }
+  // The characters of the text decoded or read.
+  double characters() const { return static_cast<double>(characters_); }
 
  private:
-  bool decode_;
+  // The code page's bytes -> the output, as UTF-8.
+  std::size_t Text(std::string_view bytes, bool last) {
+    output_.resize(3 * bytes.size() + 8);
+    const std::size_t written = fromCodePage_.Convert(bytes, last, output_.data());
+    characters_ += CountCharacters(std::string_view(output_.data(), written));
+    return written;
+  }
+
+  // The code page's bytes as a text holds them: a zero is left out, and
+  // noted with its position (in bytes, from 1).
+  std::string_view WithoutZeros(std::string_view in) {
+    if (in.find('\0') == std::string_view::npos) {
+      fedRaw_ += in.size();
+      return in;
+    }
+    bytes_.clear();
+    for (const char byte : in) {
+      ++fedRaw_;
+      if (byte != '\0') {
+        bytes_.push_back(byte);
+      } else {
+        notes_.Add({Note::kZero, 0, 1, 0, static_cast<double>(fedRaw_)});
+      }
+    }
+    return std::string_view(bytes_.data(), bytes_.size());
+  }
+
+  // Notes for the pieces of `bytes` that the lenient reading does not take
+  // as exactly one byte, in the order they come.
+  void FindPieces(std::string_view bytes, bool last) {
+    pieces_.Check(bytes);
+    if (last) pieces_.Finish();
+    const std::vector<PieceFault>& kept = pieces_.kept();
+    const std::size_t keptBefore = piecesNoted_;
+    for (; piecesNoted_ < kept.size(); ++piecesNoted_) {
+      const PieceFault& fault = kept[piecesNoted_];
+      Notes discarded;
+      FromCodePage shown(page_.get(), discarded);
+      std::string text(3 * fault.start.size() + 8, '\0');
+      text.resize(shown.Convert(fault.start, true, text.data()));
+      notes_.AddPiece({Note::kPieces + static_cast<std::uint32_t>(fault.kind), fault.value,
+                       fault.length > fault.start.size() ? 1u : 0u, 0,
+                       static_cast<double>(fault.character + 1)},
+                      std::move(text));
+    }
+    notes_.CountPieces(pieces_.count() - piecesCounted_ - (kept.size() - keptBefore));
+    piecesCounted_ = pieces_.count();
+  }
+
+  int mode_;
   std::unique_ptr<SystemCodePage> page_;
   Notes notes_;
   ToCodePage toCodePage_;
   FromCodePage fromCodePage_;
   ByteSetTextEncoder encoder_;
   ByteSetTextDecoder decoder_;
+  PieceFaultFinder::CharacterLengths characterLengths_{};
+  PieceFaultFinder pieces_{Notes::kKept};
+  std::size_t piecesNoted_ = 0;
+  std::uint64_t piecesCounted_ = 0;
   bool skipByteOrderMark_;
+  bool codePageInput_;
+  bool moreSeparators_;
+  std::uint64_t fedRaw_ = 0;  // of the code page's bytes given as input
+  std::uint64_t bytesCounted_ = 0;
+  std::uint64_t characters_ = 0;
   std::vector<char> input_;
   std::size_t carried_ = 0;
   std::vector<char> bytes_;
@@ -367,10 +542,11 @@ PLIMSETT_EXPORT("code_pages") const unsigned* CodePages() {
   return plimsett::encodings::SupportedCodePages().data();
 }
 
-// A new conversion, or null for a code page that is not offered.
-PLIMSETT_EXPORT("job_start") Job* JobStart(int decode, unsigned codePage, int skipByteOrderMark) {
+// A new conversion (Job::Mode, Job::Flags), or null for a code page that
+// is not offered.
+PLIMSETT_EXPORT("job_start") Job* JobStart(int mode, unsigned codePage, unsigned flags) {
   if (!plimsett::encodings::IsSupportedCodePage(codePage)) return nullptr;
-  return new Job(decode != 0, codePage, skipByteOrderMark != 0);
+  return new Job(mode, codePage, flags);
 }
 PLIMSETT_EXPORT("job_input") char* JobInput(Job* job, std::size_t n) { return job->Input(n); }
 PLIMSETT_EXPORT("job_feed") std::size_t JobFeed(Job* job, std::size_t n, int last) {
@@ -383,4 +559,17 @@ PLIMSETT_EXPORT("job_notes_kept") std::size_t JobNotesKept(Job* job) {
   return job->notes().kept().size();
 }
 PLIMSETT_EXPORT("job_notes") const void* JobNotes(Job* job) { return job->notes().kept().data(); }
+// Of those, the pieces of a byte-set text not read as exactly one byte.
+PLIMSETT_EXPORT("job_piece_count") double JobPieceCount(Job* job) { return job->notes().pieces(); }
+// The text of a piece a note names (Note::text), as UTF-8.
+PLIMSETT_EXPORT("job_note_text") const char* JobNoteText(Job* job, std::size_t number) {
+  return job->notes().text(number).data();
+}
+PLIMSETT_EXPORT("job_note_text_length")
+std::size_t JobNoteTextLength(Job* job, std::size_t number) {
+  return job->notes().text(number).size();
+}
+// What the result holds: bytes in the code page, and characters of text.
+PLIMSETT_EXPORT("job_bytes") double JobBytes(Job* job) { return job->bytes(); }
+PLIMSETT_EXPORT("job_characters") double JobCharacters(Job* job) { return job->characters(); }
 PLIMSETT_EXPORT("job_end") void JobEnd(Job* job) { delete job; }

@@ -4,20 +4,34 @@
 // memory while the page goes on answering. The page ends a conversion by
 // ending the worker.
 //
+// The worker reads no Blob: WebKit refuses a worker the bytes of any Blob
+// when the page was opened from disk. The page reads a file a chunk at a
+// time and hands each chunk over; the result comes back the same way.
+//
 // From the page: {module} once, then
-//   {id, decode, codePage, text | blob, crlf, target}
-//     (`text`: a field's text, its LF written as CR LF where `crlf` is set;
-//     `blob`: a file or an earlier result, as UTF-8;
+//   {id, mode, codePage, text | size, crlf, encoding, separators, target}
+//     (`mode`: 'encode', 'decode', 'read' (a file of the code page's bytes
+//     to text) or 'write' (a text to the code page's bytes);
+//     `text`: a field's text, its LF written as CR LF where `crlf` is set;
+//     `size`: the bytes of a file or an earlier result, which follow as
+//     {id, chunk: ArrayBuffer}, the last one with `last` set, in
+//     `encoding`: 'utf-8' (the default), 'utf-16le', 'utf-16be' or
+//     'code-page';
+//     `separators`: blanks, line breaks, ， and ; separate numbers too;
 //     `target`: where to write the result, a file handle, or none)
 // To the page:
-//   {id, progress: fraction}
-//   {id, done: {text | start, blob | saved, size, noteCount, notes}}
+//   {id, progress: fraction}, also once for each chunk taken
+//   {id, output: Uint8Array} the result's bytes in order, where no target
+//   {id, done: {text | start, saved, size, bytes, characters, noteCount,
+//               pieceCount, notes}}
 //   {id, failed: message}
 
 const CHUNK = 1 << 20;          // bytes of UTF-8 a chunk
 const FIELD_LIMIT = 1 << 20;    // longer results are offered as a file
 const START_SHOWN = 64 << 10;   // bytes of such a result shown in the field
 const NOTE_SIZE = 24;           // see Note in module.cpp
+const MODES = { encode: 0, decode: 1, read: 2, write: 3 };  // Job::Mode
+const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4;  // Job::Flags
 let wasm = null;
 
 // The module imports three WASI calls it never needs here.
@@ -34,22 +48,24 @@ function codePages() {
   return Array.from(list);
 }
 
-// The output of a conversion: kept whole while it is short, otherwise as a
-// blob made of one blob a chunk, with its start kept for the field.
+// The output of a conversion, handed to the page as it comes; its start is
+// kept, as the whole text while it is short.
 class Output {
-  constructor() {
-    this.parts = [];
+  constructor(id) {
+    this.id = id;
+    this.head = new Uint8Array(FIELD_LIMIT);
     this.size = 0;
   }
   async add(bytes) {
-    this.parts.push(new Blob([bytes]));
+    if (this.size < FIELD_LIMIT) this.head.set(bytes.subarray(0, FIELD_LIMIT - this.size), this.size);
     this.size += bytes.length;
+    postMessage({ id: this.id, output: bytes }, [bytes.buffer]);
   }
   async finish() {
-    const blob = new Blob(this.parts, { type: 'text/plain;charset=utf-8' });
-    if (this.size <= FIELD_LIMIT) return { text: await blob.text(), blob, size: this.size };
-    const head = new Uint8Array(await blob.slice(0, START_SHOWN).arrayBuffer());
-    return { start: startOf(head), blob, size: this.size };
+    if (this.size <= FIELD_LIMIT) {
+      return { text: new TextDecoder('utf-8').decode(this.head.subarray(0, this.size)), size: this.size };
+    }
+    return { start: startOf(this.head.subarray(0, START_SHOWN)), size: this.size };
   }
 }
 
@@ -79,18 +95,26 @@ function startOf(head) {
   return new TextDecoder('utf-8').decode(head, { stream: true });
 }
 
+function noteText(job, number) {
+  const bytes = new Uint8Array(wasm.memory.buffer, wasm.job_note_text(job, number), wasm.job_note_text_length(job, number));
+  return new TextDecoder('utf-8').decode(bytes);
+}
+
 function readNotes(job) {
   const kept = wasm.job_notes_kept(job);
   const view = new DataView(wasm.memory.buffer, wasm.job_notes(job), kept * NOTE_SIZE);
   const notes = [];
   for (let i = 0; i < kept; ++i) {
     const at = i * NOTE_SIZE;
-    notes.push({
+    const note = {
       kind: view.getUint32(at, true),
       value: view.getUint32(at + 4, true),
       length: view.getUint32(at + 8, true),
       position: view.getFloat64(at + 16, true),
-    });
+    };
+    const number = view.getUint32(at + 12, true);
+    if (number !== 0) note.text = noteText(job, number);
+    notes.push(note);
   }
   return notes;
 }
@@ -120,30 +144,79 @@ async function fromText(job, text, crlf, id, output) {
   } while (at < text.length);
 }
 
-async function fromBlob(job, blob, id, output) {
+// The chunks the page hands over, in order.
+const chunks = [];
+let chunkArrived = null;
+
+function nextChunk() {
+  if (chunks.length > 0) return Promise.resolve(chunks.shift());
+  return new Promise((resolve) => { chunkArrived = resolve; });
+}
+
+function takeChunk(message) {
+  if (chunkArrived) {
+    const resolve = chunkArrived;
+    chunkArrived = null;
+    resolve(message);
+  } else {
+    chunks.push(message);
+  }
+}
+
+// A file in UTF-16: each chunk turned into text here, and that fed as a
+// field's text is.
+async function fromUtf16Chunks(job, size, encoding, id, output) {
+  const decoder = new TextDecoder(encoding);
+  const encoder = new TextEncoder();
   let at = 0;
-  do {
-    const bytes = new Uint8Array(await blob.slice(at, at + CHUNK).arrayBuffer());
+  for (;;) {
+    const message = await nextChunk();
+    if (message.id !== id) continue;
+    at += message.chunk.byteLength;
+    const piece = decoder.decode(new Uint8Array(message.chunk), { stream: !message.last });
+    const room = wasm.job_input(job, piece.length * 3);
+    const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
+    await feed(job, written, message.last, output);
+    postMessage({ id, progress: size === 0 ? 1 : at / size });
+    if (message.last) return;
+  }
+}
+
+async function fromChunks(job, size, id, output) {
+  let at = 0;
+  for (;;) {
+    const message = await nextChunk();
+    if (message.id !== id) continue;
+    const bytes = new Uint8Array(message.chunk);
     // Asked first: making room may grow the memory, which replaces its buffer.
     const room = wasm.job_input(job, bytes.length);
     new Uint8Array(wasm.memory.buffer, room, bytes.length).set(bytes);
     at += bytes.length;
-    await feed(job, bytes.length, at >= blob.size, output);
-    postMessage({ id, progress: blob.size === 0 ? 1 : at / blob.size });
-  } while (at < blob.size);
+    await feed(job, bytes.length, message.last, output);
+    postMessage({ id, progress: size === 0 ? 1 : at / size });
+    if (message.last) return;
+  }
 }
 
 async function convert(request) {
-  const job = wasm.job_start(request.decode ? 1 : 0, request.codePage, request.blob ? 1 : 0);
+  const fromFile = 'size' in request;
+  const encoding = fromFile ? request.encoding || 'utf-8' : 'utf-8';
+  const flags = (fromFile && encoding === 'utf-8' ? SKIP_BYTE_ORDER_MARK : 0)
+    | (encoding === 'code-page' ? CODE_PAGE_INPUT : 0) | (request.separators ? MORE_SEPARATORS : 0);
+  const job = wasm.job_start(MODES[request.mode], request.codePage, flags);
   if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
   try {
     const output = request.target
       ? new FileOutput(await request.target.createWritable(), request.target.name)
-      : new Output();
-    if (request.blob) await fromBlob(job, request.blob, request.id, output);
+      : new Output(request.id);
+    if (fromFile && encoding.startsWith('utf-16')) await fromUtf16Chunks(job, request.size, encoding, request.id, output);
+    else if (fromFile) await fromChunks(job, request.size, request.id, output);
     else await fromText(job, request.text, request.crlf, request.id, output);
     const result = await output.finish();
+    result.bytes = wasm.job_bytes(job);
+    result.characters = wasm.job_characters(job);
     result.noteCount = wasm.job_note_count(job);
+    result.pieceCount = wasm.job_piece_count(job);
     result.notes = readNotes(job);
     postMessage({ id: request.id, done: result });
   } finally {
@@ -153,6 +226,10 @@ async function convert(request) {
 
 onmessage = async (event) => {
   const request = event.data;
+  if (request.chunk) {
+    takeChunk(request);
+    return;
+  }
   if (request.module) {
     start(request.module);
     postMessage({ ready: codePages() });

@@ -1,34 +1,37 @@
 'use strict';
-// page_test.js GROUP: plimsett.html in Debian's chromium, headless, driven
-// through the DevTools protocol the way a user drives it: values typed into
-// the fields, buttons clicked, files chosen, downloads saved.
+// page_test.js ENGINE GROUP: plimsett.html driven the way a user drives it
+// (values typed into the fields, buttons clicked, files chosen, results
+// saved) in one of the engines of drivers.js: chromium, firefox, webkit.
+// Each group runs in each engine; where an engine lacks what a case needs
+// (a file picker the page can call, a private file system, a clipboard the
+// test may read), the case checks what the page does there instead. A
+// browser that is not installed skips the test (status 77).
 //
-// Environment: PLIMSETT_PAGE (plimsett.html), PLIMSETT_CHROMIUM (the
-// browser), BYTESETTEXT (the native build's), PLIMSETT_FORMAT_EXAMPLES (the
-// window's conversion cases), PLIMSETT_TEST_OUTPUT (a folder for files).
+// Environment: PLIMSETT_PAGE (plimsett.html), BYTESETTEXT (the native
+// build's), PLIMSETT_FORMAT_EXAMPLES (the window's conversion cases),
+// PLIMSETT_TEST_OUTPUT (a folder for files); the browsers as drivers.js
+// reads them.
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+const drivers = require('./drivers');
 
 const PAGE = path.resolve(process.env.PLIMSETT_PAGE);
 const PAGE_URL = 'file://' + PAGE.split(path.sep).map(encodeURIComponent).join('/');
 const OUT = process.env.PLIMSETT_TEST_OUTPUT;
 const BYTESETTEXT = process.env.BYTESETTEXT;
-const CHUNK = 1 << 20;  // the worker's chunk of a file, in bytes
-const TEXT_CHUNK = Math.floor(CHUNK / 3);  // and of a field's text, in UTF-16 units
+const CHUNK = 1 << 20;  // the page's chunk of a file, in bytes
+const TEXT_CHUNK = Math.floor(CHUNK / 3);  // the worker's chunk of a field's text, in UTF-16 units
+const SKIPPED = 77;
+
+const engine = process.argv[2];
 
 // ---- The browser.
 
-async function withBrowser(body) {
-  const browser = await puppeteer.launch({
-    executablePath: process.env.PLIMSETT_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    // Tests run as root, where chromium's sandbox cannot start.
-    args: ['--no-sandbox', '--lang=zh-CN', '--disable-gpu'],
-  });
+async function withBrowser(body, { downloads = false } = {}) {
+  const browser = await drivers.launch(engine, { downloads: downloads ? path.join(OUT, 'downloads') : undefined });
   try {
     return await body(browser);
   } finally {
@@ -36,54 +39,40 @@ async function withBrowser(body) {
   }
 }
 
-// Opens the page and waits until its worker is ready; every request the
-// page makes is recorded in `requests`, every script error fails the test.
-async function openPage(browser, url = PAGE_URL, beforeLoad = async () => {}) {
-  const page = await browser.newPage();
-  await beforeLoad(page);
-  await page.setViewport({ width: 800, height: 480 });
-  page.requests = [];
-  page.errors = [];
-  page.on('request', (request) => page.requests.push(request.url()));
-  // Requests the page's Content-Security-Policy stopped before they left.
-  page.blocked = [];
-  const session = await page.createCDPSession();
-  const urls = new Map();
-  session.on('Network.requestWillBeSent', (event) => urls.set(event.requestId, event.request.url));
-  session.on('Network.loadingFailed', (event) => {
-    if (event.blockedReason === 'csp') page.blocked.push(urls.get(event.requestId));
-  });
-  await session.send('Network.enable');
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.goto(url);
-  await page.waitForSelector('html[data-ready]', { timeout: 20000 });
-  return page;
+// Opens the page and waits until its worker is ready.
+function openPage(browser, url = PAGE_URL, options = {}) {
+  return browser.open(url, options);
 }
 
-async function setField(page, id, value) {
-  await page.$eval('#' + id, (field, text) => {
-    field.value = text;
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-  }, value);
-}
+const setField = (page, id, value) => page.setValue(id, value);
 
 async function choose(page, id, value) {
-  await page.$eval('#' + id, (select, v) => {
+  await page.evaluate((elementId, v) => {
+    const select = document.getElementById(elementId);
     select.value = v;
     if (select.value !== v) throw new Error(`no option ${v}`);
-  }, String(value));
+  }, id, String(value));
 }
 
-const field = (page, id) => page.$eval('#' + id, (element) => element.value);
-const text = (page, id) => page.$eval('#' + id, (element) => element.textContent);
+// Chooses as a user does: the page hears of the change.
+async function pick(page, id, value) {
+  await choose(page, id, value);
+  await page.evaluate((elementId) => {
+    document.getElementById(elementId).dispatchEvent(new Event('change', { bubbles: true }));
+  }, id);
+}
+
+const field = (page, id) => page.value(id);
+const notesOf = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#notes li'), (item) => item.textContent));
+const text = (page, id) => page.text(id);
 
 async function idle(page) {
-  await page.waitForFunction(() => document.getElementById('busy').hidden, { timeout: 600000 });
+  await page.waitFor(() => document.getElementById('busy').hidden);
 }
 
 // Clicks a button of the window and waits for its conversion to end.
 async function press(page, id) {
-  await page.click('#' + id);
+  await page.click(id);
   await idle(page);
 }
 
@@ -100,30 +89,20 @@ async function convert(page, { codePage, text: source, byteSet, lineBreak = 'crl
   return field(page, 'decoded-text');
 }
 
-// Downloads go to `folder`; save(page, id) clicks a save button and returns
-// the saved file's bytes.
-async function allowDownloads(browser, folder) {
-  fs.rmSync(folder, { recursive: true, force: true });
-  fs.mkdirSync(folder, { recursive: true });
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
-  const done = new Map();
-  session.on('Browser.downloadProgress', (event) => {
-    if (event.state === 'completed' || event.state === 'canceled') done.get('next')?.(event);
-  });
-  return async (page, id) => {
-    const finished = new Promise((resolve) => done.set('next', resolve));
-    await page.click('#' + id);
-    const event = await finished;
-    assert.equal(event.state, 'completed', `saving with #${id}`);
-    return fs.readFileSync(path.join(folder, event.guid));
-  };
+async function openFile(page, buttonId, file) {
+  // The status of a file opened before is no answer.
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await page.upload(buttonId, file);
+  await page.waitFor(() => document.getElementById('status').textContent.startsWith('已打开'));
 }
 
-async function openFile(page, buttonId, file) {
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#' + buttonId)]);
-  await chooser.accept([file]);
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('已打开'));
+// firefox reports each request its policy refused as an error of the page:
+// those the requests test provokes, and the browser's own ask for the
+// served page's icon, are no fault.
+const PROVOKED = /^Error: Content-Security-Policy: .* at (http|ws):\/\/127\.0\.0\.1:\d+\/(fetch|image\.png|from-worker|favicon\.ico)? /;
+
+async function noErrors(page) {
+  assert.deepEqual((await page.errors()).filter((error) => !PROVOKED.test(error)), []);
 }
 
 // ---- bytesettext, the native build's: the reference for files.
@@ -196,7 +175,7 @@ const groups = {};
 
 groups.window_cases = () => withBrowser(async (browser) => {
   const page = await openPage(browser);
-  assert.equal(await page.$eval('#code-page', (select) => select.value), '936', 'the default code page');
+  assert.equal(await field(page, 'code-page'), '936', 'the default code page');
   // The window's road: abc, 97,98,99, abc; the first field is left alone.
   assert.equal(await convert(page, { codePage: 936, text: 'abc' }), '97,98,99');
   assert.equal(await convert(page, { codePage: 936, byteSet: await field(page, 'byte-set') }), 'abc');
@@ -222,13 +201,20 @@ groups.window_cases = () => withBrowser(async (browser) => {
       const got = await convert(page, { codePage, byteSet: source });
       const wanted = textOf(expected, codePage);
       const what = `code page ${codePage}: decode ${JSON.stringify(source)}`;
+      // The pieces not read as one byte are named, exactly where
+      // bytesettext decode --strict refuses the same bytes.
+      const notes = await notesOf(page);
+      const pieces = notes.filter((note) => note.includes('个字符起的片段'));
+      const strict = bytesettext(['decode', '--strict'], input);
+      assert.equal(pieces.length > 0, strict.status !== 0, `${what}: ${pieces} / ${strict.err}`);
+      const others = notes.filter((note) => !pieces.includes(note) && !note.startsWith('只有半角逗号'));
       if (wanted !== null) {
         assert.equal(got, lf(wanted), what);
-        assert.equal(await text(page, 'notes'), '', what);
+        assert.deepEqual(others, [], what);
       } else {
         // Bytes that are no text here: shown as U+FFFD and named.
         assert.ok(got.includes('\uFFFD'), what);
-        assert.match(await text(page, 'notes'), new RegExp(`不是代码页 ${codePage} 的字符`), what);
+        assert.match(others.join('\n'), new RegExp(`不是代码页 ${codePage} 的字符`), what);
       }
       ++ran;
     }
@@ -241,7 +227,7 @@ groups.window_cases = () => withBrowser(async (browser) => {
     assert.equal(await convert(page, { codePage, text: sample }), numbers, `code page ${codePage}`);
     assert.equal(await convert(page, { codePage, byteSet: numbers }), sample, `code page ${codePage}`);
   }
-  assert.deepEqual(page.errors, []);
+  await noErrors(page);
 });
 
 // ---- Requests: none but the page.
@@ -263,15 +249,32 @@ async function serve() {
   return { url, served, close: () => server.close() };
 }
 
-function onlyThePage(requests, url) {
-  // The worker is made from the page's own text, as a blob: URL of it.
-  const others = requests.filter((r) => r !== url && !r.startsWith('blob:'));
-  assert.deepEqual(others, [], 'requests besides the page');
-  assert.equal(requests.filter((r) => r === url).length, 1);
+// A port of this machine that records every connection made to it: where
+// the page tries a request, nothing may arrive here.
+async function trap() {
+  const connections = [];
+  const server = http.createServer((request, response) => response.writeHead(204).end());
+  server.on('connection', (socket) => {
+    connections.push(socket.remoteAddress);
+    socket.destroy();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { origin: `127.0.0.1:${server.address().port}`, connections, close: () => server.close() };
 }
 
-async function everyKindOfUse(page, browser) {
-  const save = await allowDownloads(browser, path.join(OUT, 'downloads'));
+// What the browser itself saw asked (where its driver tells).
+function onlyThePage(page, url) {
+  if (!page.requests) return;
+  // The worker is made from the page's own text, as a blob: URL of it;
+  // firefox lists a data: URL of its own (a font), which asks nothing of
+  // anyone.
+  const others = page.requests.filter((r) => r !== url && !r.startsWith('blob:') && !r.startsWith('data:'));
+  assert.deepEqual(others, [], 'requests besides the page');
+  // firefox names no request for a page from disk.
+  assert.ok(page.requests.filter((r) => r === url).length <= 1, 'the page asked for once');
+}
+
+async function everyKindOfUse(page) {
   assert.equal(await convert(page, { codePage: 936, text: '中文 https://example.com/ <img src=x>' }),
     '214,208,206,196,32,104,116,116,112,115,58,47,47,101,120,97,109,112,108,101,46,99,111,109,47,32,60,105,109,103,32,115,114,99,61,120,62');
   await press(page, 'decode');
@@ -279,85 +282,101 @@ async function everyKindOfUse(page, browser) {
   fs.writeFileSync(file, '中文\r\n');
   await openFile(page, 'open-text', file);
   await press(page, 'encode');
-  assert.equal((await save(page, 'save-byte-set')).toString(), '214,208,206,196,13,10');
+  assert.equal((await page.save('save-byte-set')).toString(), '214,208,206,196,13,10');
 }
 
+// Whatever a script of the page or of a worker made from it tries is
+// refused: nothing reaches the trap, and the page hears of each refusal.
 async function policyRefusesRequests(page) {
-  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+  const policy = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
   assert.match(policy, /default-src 'none'/);
   assert.doesNotMatch(policy, /connect-src|img-src|\bhttps?:|\*/);
-  // Whatever a script of the page tries is refused.
-  const tried = await page.evaluate(async () => {
-    const violations = [];
-    document.addEventListener('securitypolicyviolation', (event) => violations.push(event.violatedDirective));
-    const outcome = {};
-    try { await fetch('http://127.0.0.1:9/fetch'); outcome.fetch = 'sent'; } catch { outcome.fetch = 'refused'; }
-    outcome.socket = await new Promise((resolve) => {
-      try {
-        const socket = new WebSocket('ws://127.0.0.1:9/');
-        socket.onopen = () => resolve('opened');
-        socket.onerror = () => resolve('refused');
-      } catch {
-        resolve('refused');
-      }
-    });
-    const image = new Image();
-    image.src = 'http://127.0.0.1:9/image.png';
-    await new Promise((resolve) => { image.onerror = resolve; image.onload = resolve; });
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    outcome.violations = violations.length;
-    return outcome;
-  });
-  assert.deepEqual(tried, { fetch: 'refused', socket: 'refused', violations: 3 });
-  const [worker] = page.workers();
-  assert.ok(worker, 'the conversion worker');
-  assert.equal(await worker.evaluate(async () => {
-    try { await fetch('http://127.0.0.1:9/from-worker'); return 'sent'; } catch { return 'refused'; }
-  }), 'refused');
-}
-
-// Tries a request of each kind; the policy stops each before it is sent.
-async function blockedByThePolicy(page) {
-  const before = page.requests.length;
-  await policyRefusesRequests(page);
-  const tried = page.requests.slice(before).filter((url) => url.startsWith('http:'));
-  assert.deepEqual(tried.filter((url) => !page.blocked.includes(url)), [], 'requests the policy let through');
+  const { origin, connections, close } = await trap();
+  try {
+    const tried = await page.evaluate(async (target) => {
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (event) => violations.push(event.violatedDirective));
+      const outcome = {};
+      try { await fetch(`http://${target}/fetch`); outcome.fetch = 'sent'; } catch { outcome.fetch = 'refused'; }
+      outcome.socket = await new Promise((resolve) => {
+        try {
+          const socket = new WebSocket(`ws://${target}/`);
+          socket.onopen = () => resolve('opened');
+          socket.onerror = () => resolve('refused');
+        } catch {
+          resolve('refused');
+        }
+      });
+      const image = new Image();
+      image.src = `http://${target}/image.png`;
+      await new Promise((resolve) => { image.onerror = resolve; image.onload = resolve; });
+      // A worker made as the page makes its own.
+      const source = `fetch('http://${target}/from-worker').then(() => postMessage('sent'), () => postMessage('refused'));`;
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      outcome.worker = await new Promise((resolve) => { worker.onmessage = (event) => resolve(event.data); });
+      worker.terminate();
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      outcome.violations = violations.length >= 3;
+      return outcome;
+    }, origin);
+    assert.deepEqual(tried, { fetch: 'refused', socket: 'refused', worker: 'refused', violations: true });
+    assert.deepEqual(connections, [], 'connections that reached the trap');
+  } finally {
+    close();
+  }
+  // chromium names each request its policy stopped, and lets a test into
+  // the page's own worker.
+  if (page.blocked) {
+    const tried = page.requests.filter((url) => url.includes(origin));
+    assert.deepEqual(tried.filter((url) => !page.blocked.includes(url)), [], 'requests the policy let through');
+    const [worker] = page.page.workers();
+    assert.ok(worker, 'the conversion worker');
+    assert.equal(await worker.evaluate(async (target) => {
+      try { await fetch(`http://${target}/from-worker`); return 'sent'; } catch { return 'refused'; }
+    }, origin), 'refused');
+  }
 }
 
 groups.requests = () => withBrowser(async (browser) => {
   // From disk.
   const page = await openPage(browser);
-  await everyKindOfUse(page, browser);
-  onlyThePage(page.requests, PAGE_URL);
-  await blockedByThePolicy(page);
-  assert.deepEqual(page.errors, []);
+  await everyKindOfUse(page);
+  onlyThePage(page, PAGE_URL);
+  await policyRefusesRequests(page);
+  await noErrors(page);
   await page.close();
 
   // From a static server: the server is asked for the page alone.
   const { url, served, close } = await serve();
   try {
     const online = await openPage(browser, url);
-    await everyKindOfUse(online, browser);
-    onlyThePage(online.requests, url);
-    await blockedByThePolicy(online);
-    // Copying is one click: the exact text, CR LF and all.
-    await browser.defaultBrowserContext().overridePermissions(new URL(url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await everyKindOfUse(online);
+    onlyThePage(online, url);
+    await policyRefusesRequests(online);
+    // Copying is one click: the exact text, CR LF and all, where the test
+    // may read the clipboard; elsewhere the page says it copied. WebKitGTK
+    // driven by WebDriver refuses a page the clipboard: there the page says
+    // that it could not.
+    if (engine === 'chromium') {
+      await online.page.browserContext().overridePermissions(new URL(url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    }
     assert.equal(await convert(online, { codePage: 936, byteSet: '97,13,10,214,208' }), 'a\n中');
-    await online.click('#copy-decoded-text');
-    await online.waitForFunction(() => document.getElementById('status').textContent.startsWith('已复制'));
-    assert.equal(await online.evaluate(() => navigator.clipboard.readText()), 'a\r\n中');
-    assert.deepEqual(online.errors, []);
+    await online.click('copy-decoded-text');
+    await online.waitFor(() => /^(已复制|复制失败)/.test(document.getElementById('status').textContent));
+    assert.match(await text(online, 'status'), engine === 'webkit' ? /^(已复制|复制失败：.)/ : /^已复制/);
+    if (engine === 'chromium') assert.equal(await online.evaluate(() => navigator.clipboard.readText()), 'a\r\n中');
+    await noErrors(online);
   } finally {
     close();
   }
-  assert.deepEqual(served.filter((path) => path !== '/plimsett.html' && path !== '/favicon.ico'), []);
-});
+  assert.deepEqual(served.filter((p) => p !== '/plimsett.html' && p !== '/favicon.ico'), []);
+}, { downloads: true });
 
 // ---- What the code page cannot carry.
 
 groups.notes = () => withBrowser(async (browser) => {
   const page = await openPage(browser);
-  const notes = async () => (await page.$$eval('#notes li', (items) => items.map((item) => item.textContent)));
+  const notes = () => page.evaluate(() => Array.from(document.querySelectorAll('#notes li'), (item) => item.textContent));
 
   // A character without a form: ? (63), named with its position.
   assert.equal(await convert(page, { codePage: 936, text: 'a😀中ก' }), '97,63,214,208,63');
@@ -374,9 +393,11 @@ groups.notes = () => withBrowser(async (browser) => {
   const many = TEXT_CHUNK + 5;
   assert.equal((await convert(page, { codePage: 936, text: '\t'.repeat(many) + '😀' })).slice(-3), ',63');
   assert.deepEqual(await notes(), [`第 ${many + 1} 个字符 U+1F600 在代码页 936 中没有字节，写作 ?（63）`]);
-  // In the byte-set text too: the full-width comma of 936 has none in 1252.
+  // In the byte-set text too: the full-width comma of 936 has none in 1252,
+  // and the piece it is in is read as its first number.
   assert.equal(await convert(page, { codePage: 1252, byteSet: '97，98' }), 'a');
-  assert.deepEqual(await notes(), ['第 3 个字符 U+FF0C 在代码页 1252 中没有字节，写作 ?（63）']);
+  assert.deepEqual((await notes()).slice(-2), ['第 3 个字符 U+FF0C 在代码页 1252 中没有字节，写作 ?（63）',
+    '第 1 个字符起的片段 “97?98”只读了开头的数 97（读作字节 61），其后的内容没有读']);
   // No zero in a text.
   assert.equal(await convert(page, { codePage: 936, text: 'a\u0000b' }), '97,98');
   assert.deepEqual(await notes(), ['第 2 个字符是 U+0000，文本中不能有零，已略去']);
@@ -387,7 +408,8 @@ groups.notes = () => withBrowser(async (browser) => {
     // A lone lead byte before ASCII leaves the ASCII as it is.
     ['214,49,50', '\uFFFD12', ['所得字节中偏移 0 处的字节 D6 不是代码页 936 的字符，显示为 U+FFFD']],
     ['129,255,97', '\uFFFDa', ['所得字节中偏移 0 处的字节 81 FF 不是代码页 936 的字符，显示为 U+FFFD']],
-    ['-1', '\uFFFD'.repeat(4), [0, 1, 2, 3].map((i) => `所得字节中偏移 ${i} 处的字节 FF 不是代码页 936 的字符，显示为 U+FFFD`)],
+    ['-1', '\uFFFD'.repeat(4), ['第 1 个字符起的片段 “-1”的数不在 1～255 之内，读作字节 FF FF FF FF',
+      ...[0, 1, 2, 3].map((i) => `所得字节中偏移 ${i} 处的字节 FF 不是代码页 936 的字符，显示为 U+FFFD`)]],
   ];
   for (const [byteSet, expected, named] of cases) {
     assert.equal(await convert(page, { codePage: 936, byteSet }), expected, byteSet);
@@ -412,17 +434,407 @@ groups.notes = () => withBrowser(async (browser) => {
   const file = path.join(OUT, 'not-utf8.txt');
   fs.mkdirSync(OUT, { recursive: true });
   fs.writeFileSync(file, Buffer.from([0x61, 0xC3, 0x28, 0x62]));
+  await choose(page, 'code-page', 936);
   await openFile(page, 'open-text', file);
+  // Read as the code page's own bytes, unless UTF-8 is asked for.
+  assert.match(await text(page, 'status'), /按 代码页 936 读/);
+  await press(page, 'encode');
+  assert.equal(await field(page, 'byte-set'), '97,195,40,98');
+  await pick(page, 'file-encoding', 'utf-8');
+  await page.waitFor(() => /按 UTF-8 读/.test(document.getElementById('status').textContent));
   await press(page, 'encode');
   assert.equal(await field(page, 'byte-set'), '97,63,40,98');
   assert.deepEqual(await notes(), ['偏移 1 处的字节 C3 不是 UTF-8，写作 ?（63）']);
+  await pick(page, 'file-encoding', 'auto');
 
   // Many: the first hundred are listed, the rest counted.
   await convert(page, { codePage: 936, text: '😀'.repeat(150) });
   assert.equal((await notes()).length, 101);
   assert.equal((await notes())[100], '……另有 50 处');
   assert.match(await text(page, 'status'), /有 150 处/);
-  assert.deepEqual(page.errors, []);
+  await noErrors(page);
+});
+
+// ---- What the lenient reading did not take.
+
+groups.pieces = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  const items = () => notesOf(page);
+  const hinted = async () => (await items()).some((note) => note.startsWith('只有半角逗号'));
+  const named = async () => (await items()).filter((note) => !note.startsWith('只有半角逗号'));
+  const readAs97 = (position, shown) => `第 ${position} 个字符起的片段 “${shown}”只读了开头的数 97（读作字节 61），其后的内容没有读`;
+  // The window's bytes, and each piece that was not read as one byte named
+  // with the character it begins at; where they look separated otherwise,
+  // the note says so.
+  const cases = [
+    ['97 98 99', 'a', [readAs97(1, '97 98 99')], true],
+    ['97，98，99', 'a', [readAs97(1, '97，98，99')], true],
+    ['97;98;99', 'a', [readAs97(1, '97;98;99')], true],
+    ['97\n98\n99', 'a', [readAs97(1, '97\\n98\\n99')], true],
+    ['hello', '', ['第 1 个字符起的片段 “hello”没有数，不产生字节'], false],
+    ['0x61,0x62', '', ['第 1 个字符起的片段 “0x61”只读了开头的数 0（不产生字节），其后的内容没有读',
+      '第 6 个字符起的片段 “0x62”只读了开头的数 0（不产生字节），其后的内容没有读'], false],
+    ['256,97', '\u0001a', ['第 1 个字符起的片段 “256”的数不在 1～255 之内，读作字节 01'], false],
+    ['97,0,98', 'ab', ['第 4 个字符起的片段 “0”是 0，即零字节，文本中不能有零，不产生字节'], false],
+    ['97,９７,x97', 'aa', ['第 7 个字符起的片段 “x97”没有数，不产生字节'], false],
+    // Nothing lost, nothing named.
+    [' 97, 98 ,99,', 'abc', [], false],
+    ['97,,98\n', 'ab', [], false],
+    ['+97,０９８', 'ab', [], false],
+  ];
+  for (const [byteSet, decoded, notes, hint] of cases) {
+    assert.equal(await convert(page, { codePage: 936, byteSet }), decoded, byteSet);
+    assert.deepEqual(await named(), notes, byteSet);
+    assert.equal(await hinted(), hint, byteSet);
+    // Numbered from 1 after the hint.
+    if (hint) {
+      assert.equal(await page.evaluate(() => Array.from(document.querySelectorAll('#notes li'))
+        .find((item) => !item.classList.contains('hint')).value), 1, byteSet);
+    }
+    const status = await text(page, 'status');
+    assert.ok(status.startsWith('完成'), status);
+    if (notes.length > 0) assert.match(status, new RegExp(`有 ${notes.length} 个片段没有读作一个字节`), byteSet);
+    else assert.doesNotMatch(status, /片段/, byteSet);
+  }
+  // Counted in characters, across the worker's chunks.
+  const pieces = Math.ceil(TEXT_CHUNK / 3) + 1;
+  assert.equal((await convert(page, { codePage: 936, byteSet: '９７,'.repeat(pieces) + 'x' })).length, pieces);
+  assert.deepEqual(await named(), [`第 ${3 * pieces + 1} 个字符起的片段 “x”没有数，不产生字节`]);
+  // The first hundred, then a count.
+  await convert(page, { codePage: 936, byteSet: 'x,'.repeat(150) });
+  assert.equal((await items()).length, 101);
+  assert.equal((await items())[100], '……另有 50 处');
+  assert.match(await text(page, 'status'), /有 150 个片段没有读作一个字节/);
+
+  // One click reads the same input with blanks, line breaks, ， and ; as
+  // separators: a choice beside the code page, off until then.
+  const chosen = () => page.evaluate(() => document.getElementById('more-separators').checked);
+  assert.equal(await chosen(), false);
+  await convert(page, { codePage: 936, byteSet: '97 98，99;100\n101　102' });
+  assert.equal(await field(page, 'decoded-text'), 'a');
+  await press(page, 'read-with-separators');
+  assert.equal(await field(page, 'decoded-text'), 'abcdef');
+  assert.deepEqual(await items(), []);
+  assert.equal(await chosen(), true);
+  // With it, what is still not one byte is named where it stands.
+  assert.equal(await convert(page, { codePage: 936, byteSet: '97 hello 98' }), 'ab');
+  assert.deepEqual(await named(), ['第 4 个字符起的片段 “hello”没有数，不产生字节']);
+  assert.equal(await hinted(), false);
+  // And off again, the window's rule.
+  await page.evaluate(() => { document.getElementById('more-separators').checked = false; });
+  assert.equal(await convert(page, { codePage: 936, byteSet: '97 98' }), 'a');
+  await noErrors(page);
+});
+
+// ---- Nothing lost in silence: copying, and a field showing only a start.
+
+// The page's copies, as the clipboard would get them: read in the copy
+// event after the page has given its text. The clipboard API and the copy
+// command refused where asked.
+async function recordCopies(page, { refuseApi, refuseCommand }) {
+  await page.evaluate((api, command) => {
+    window.copied = window.copied || [];
+    if (!window.recording) {
+      window.recording = true;
+      window.addEventListener('copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
+    }
+    if (api) {
+      Object.defineProperty(navigator, 'clipboard', { configurable: true,
+        value: { writeText: () => Promise.reject(new DOMException('refused', 'NotAllowedError')) } });
+    }
+    if (command) document.execCommand = () => false;
+  }, refuseApi, refuseCommand);
+}
+
+async function copyWith(page, id) {
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await page.click(id);
+  await page.waitFor(() => document.getElementById('status').textContent !== '');
+  return text(page, 'status');
+}
+
+groups.copying = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  const copied = () => page.evaluate(() => window.copied);
+  await recordCopies(page, { refuseApi: true });
+  // The clipboard API refused: the whole exact text all the same, and the
+  // status says what was copied.
+  assert.equal(await convert(page, { codePage: 936, byteSet: '97,13,10,98' }), 'a\nb');
+  assert.equal(await copyWith(page, 'copy-decoded-text'), '已复制 4 个字符。');
+  assert.deepEqual(await copied(), ['a\r\nb']);
+
+  // A result longer than a field shows: read-only, said in the field's own
+  // area, and the whole copied and converted.
+  const characters = 900000;
+  await convert(page, { codePage: 936, text: 'x'.repeat(characters) });
+  const whole = '120,'.repeat(characters).slice(0, -1);
+  assert.ok(whole.length > (1 << 20));
+  assert.equal(await page.evaluate(() => document.getElementById('byte-set').readOnly), true);
+  const note = await page.evaluate(() => {
+    const said = document.getElementById('byte-set-partial');
+    return { hidden: said.hidden, text: said.textContent, beside: said.parentElement.contains(document.getElementById('byte-set')) };
+  });
+  assert.deepEqual([note.hidden, note.beside], [false, true]);
+  assert.match(note.text, /只显示开头；整个字节集共 3\.4 MiB，可保存或复制，转换也用整个字节集/);
+  // WebKit lets the copy command run only at once after the click, and
+  // reading so long a result takes longer: there the page must say that
+  // copying failed, and copy nothing.
+  const copiedBefore = (await copied()).length;
+  const said = await copyWith(page, 'copy-byte-set');
+  if (engine === 'webkit' && said.startsWith('复制失败')) {
+    assert.equal((await copied()).length, copiedBefore);
+  } else {
+    assert.equal(said, `已复制 ${whole.length.toLocaleString('zh-CN')} 个字符。`);
+    assert.ok(await page.evaluate((w) => window.copied[window.copied.length - 1] === w, whole));
+  }
+  // Typed at its end, nothing changes; decoding takes the whole.
+  const shown = await field(page, 'byte-set');
+  await page.focus('byte-set');
+  await page.press('End');
+  await page.type(',33');
+  assert.equal(await field(page, 'byte-set'), shown);
+  await press(page, 'decode');
+  assert.equal((await field(page, 'decoded-text')).length, characters);
+  assert.match(await text(page, 'status'), new RegExp(`结果 ${characters.toLocaleString('zh-CN')} 个字符`));
+  // Let go of, it is empty and takes typing again.
+  await page.evaluate(() => document.querySelector('#byte-set-partial .release').click());
+  assert.equal(await field(page, 'byte-set'), '');
+  assert.equal(await page.evaluate(() => document.getElementById('byte-set').readOnly), false);
+  assert.equal(await page.evaluate(() => document.getElementById('byte-set-partial').hidden), true);
+  await page.type('97');
+  await press(page, 'decode');
+  assert.equal(await field(page, 'decoded-text'), 'a');
+
+  // Both ways refused: the status says copying failed, and nothing reached
+  // the clipboard.
+  await recordCopies(page, { refuseApi: true, refuseCommand: true });
+  const before = (await copied()).length;
+  assert.match(await copyWith(page, 'copy-decoded-text'), /^复制失败/);
+  assert.equal((await copied()).length, before);
+  await noErrors(page);
+});
+
+// ---- Files as people have them.
+
+// The names and bytes of what the page saves from here on, taken where it
+// makes them (the page's policy lets nothing fetch a blob: URL).
+async function recordDownloads(page) {
+  await page.evaluate(() => {
+    window.downloads = [];
+    const blobs = new Map();
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      const url = make.call(URL, blob);
+      blobs.set(url, blob);
+      return url;
+    };
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.download) return click.call(this);
+      const name = this.download;
+      window.downloads.push(blobs.get(this.href).arrayBuffer()
+        .then((bytes) => ({ name, bytes: Array.from(new Uint8Array(bytes)) })));
+    };
+  });
+}
+
+async function lastDownload(page, id) {
+  await page.evaluate(() => { window.downloads = []; });
+  await page.click(id);
+  await page.waitFor(() => window.downloads.length > 0);
+  return page.evaluate(() => window.downloads[0]);
+}
+
+groups.file_encodings = () => withBrowser(async (browser) => {
+  fs.mkdirSync(OUT, { recursive: true });
+  const page = await openPage(browser);
+  await choose(page, 'code-page', 936);
+  const numbers = '214,208,206,196,97,98,99';
+  const utf16 = (text, order) => {
+    const le = Buffer.concat([Buffer.from([0xFF, 0xFE]), Buffer.from(text, 'utf16le')]);
+    return order === 'LE' ? le : le.swap16();
+  };
+  // Each as the text to convert, and its byte-set text saved the same way.
+  const forms = [
+    ['代码页 936', (t) => (t === '中文abc' ? Buffer.from([0xD6, 0xD0, 0xCE, 0xC4, 0x61, 0x62, 0x63]) : Buffer.from(t))],
+    ['UTF-16 LE', (t) => utf16(t, 'LE')],
+    ['UTF-16 BE', (t) => utf16(t, 'BE')],
+    ['UTF-8', (t) => Buffer.from(t)],
+    ['UTF-8', (t) => Buffer.from('\uFEFF' + t)],
+  ];
+  const file = path.join(OUT, 'file.txt');
+  for (const [read, bytesOf] of forms) {
+    fs.writeFileSync(file, bytesOf('中文abc'));
+    await openFile(page, 'open-text', file);
+    assert.match(await text(page, 'status'), new RegExp(`按 ${read} 读`));
+    assert.equal(await field(page, 'text'), '中文abc', read);
+    await press(page, 'encode');
+    assert.equal(await field(page, 'byte-set'), numbers, read);
+    fs.writeFileSync(file, bytesOf(numbers));
+    await openFile(page, 'open-byte-set', file);
+    await press(page, 'decode');
+    assert.equal(await field(page, 'decoded-text'), '中文abc', read);
+  }
+  // Another code page: a file of Shift-JIS with 932 chosen.
+  await choose(page, 'code-page', 932);
+  const sjis = path.join(OUT, 'sjis.txt');
+  fs.writeFileSync(sjis, Buffer.from([0x83, 0x65, 0x83, 0x58, 0x83, 0x67]));
+  await openFile(page, 'open-text', sjis);
+  assert.equal(await field(page, 'text'), 'テスト');
+  // The chooser reads it otherwise: the UTF-8 file as the code page's bytes.
+  await choose(page, 'code-page', 936);
+  const utf8 = path.join(OUT, 'utf8.txt');
+  fs.writeFileSync(utf8, '中');
+  await openFile(page, 'open-text', utf8);
+  await pick(page, 'file-encoding', 'code-page');
+  await page.waitFor(() => /按 代码页 936 读/.test(document.getElementById('status').textContent));
+  await press(page, 'encode');
+  assert.equal(await field(page, 'byte-set'), '228,184,173');
+  // Typed into while the file is read again (as its first bytes are read),
+  // the field keeps what was typed.
+  await page.evaluate(() => {
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = function () {
+      Blob.prototype.arrayBuffer = read;
+      const area = document.getElementById('text');
+      area.value = 'ab';
+      area.dispatchEvent(new Event('input', { bubbles: true }));
+      return read.call(this);
+    };
+    const chooser = document.getElementById('file-encoding');
+    chooser.value = 'auto';
+    chooser.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await press(page, 'encode');
+  assert.equal(await field(page, 'text'), 'ab');
+  assert.equal(await field(page, 'byte-set'), '97,98');
+
+  // Saved under the opened file's name; a text as UTF-8 or in the code page.
+  await recordDownloads(page);
+  const report = path.join(OUT, 'report.txt');
+  fs.writeFileSync(report, Buffer.from([0xD6, 0xD0, 0xCE, 0xC4, 0x0D, 0x0A]));
+  await openFile(page, 'open-text', report);
+  await press(page, 'encode');
+  assert.deepEqual(await lastDownload(page, 'save-byte-set'), { name: 'report.byte-set.txt', bytes: [...Buffer.from('214,208,206,196,13,10')] });
+  await press(page, 'decode');
+  assert.deepEqual(await lastDownload(page, 'save-decoded-text'), { name: 'report.txt', bytes: [...Buffer.from('中文\r\n')] });
+  await pick(page, 'save-encoding', 'code-page');
+  assert.deepEqual(await lastDownload(page, 'save-decoded-text'), { name: 'report.txt', bytes: [0xD6, 0xD0, 0xCE, 0xC4, 0x0D, 0x0A] });
+  // Typed, the names are the plain ones.
+  await convert(page, { codePage: 936, byteSet: '97' });
+  assert.deepEqual(await lastDownload(page, 'save-decoded-text'), { name: 'text.txt', bytes: [0x61] });
+  await noErrors(page);
+});
+
+// ---- Words that say what they mean.
+
+// A new load of `url`, not a move within the page already there.
+async function loadAfresh(browser, page, url) {
+  if (engine === 'webkit') {
+    await page.command('POST', '/url', { url: 'about:blank' });
+    await page.goto(url);
+    return page;
+  }
+  await page.close();
+  return openPage(browser, url);
+}
+
+groups.words = () => withBrowser(async (browser) => {
+  let page = await openPage(browser);
+  await convert(page, { codePage: 936, text: '中文abc' });
+  assert.match(await text(page, 'status'), /^完成（代码页 936）：结果 7 个数，即代码页中的 7 字节。$/);
+  await press(page, 'decode');
+  assert.match(await text(page, 'status'), /^完成（代码页 936）：结果 5 个字符，7 字节。$/);
+  const options = await page.evaluate(() => Array.from(document.querySelectorAll('#code-page option'), (option) => option.textContent));
+  for (const name of ['936 简体中文 (GBK)', '932 日文 (Shift-JIS)', '950 繁体中文 (Big5)', '949 韩文 (UHC)', '1252 西欧 (Latin-1)', '65001 UTF-8']) {
+    assert.ok(options.includes(name), name);
+  }
+  // Remembered in the browser; the address wins.
+  const chosen = () => page.evaluate(() => document.getElementById('code-page').value);
+  await pick(page, 'code-page', 932);
+  page = await loadAfresh(browser, page, PAGE_URL);
+  assert.equal(await chosen(), '932');
+  page = await loadAfresh(browser, page, PAGE_URL + '#cp=950');
+  assert.equal(await chosen(), '950');
+  await page.evaluate(() => { location.hash = 'cp=1251'; });
+  await page.waitFor(() => document.getElementById('code-page').value === '1251');
+  page = await loadAfresh(browser, page, PAGE_URL);
+  assert.equal(await chosen(), '932');
+  // The window's visible labels, and an accessible name of each field's own.
+  const names = await page.evaluate(() => Array.from(document.querySelectorAll('textarea'), (area) => ({
+    label: document.querySelector(`label[for="${area.id}"]`).textContent, name: area.getAttribute('aria-label'),
+  })));
+  assert.deepEqual(names.map((n) => n.label), ['文本', '字节集', '文本']);
+  assert.equal(new Set(names.map((n) => n.name)).size, 3);
+  for (const n of names) assert.ok(n.name.startsWith(n.label), JSON.stringify(n));
+  await noErrors(page);
+});
+
+// ---- What a web user expects.
+
+groups.layout = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  assert.ok((await page.evaluate(() => document.querySelector('meta[name="description"]').content)).length > 20);
+  // A phone: one column, the fields as wide as the screen.
+  const width = await page.resize(390, 844);
+  const boxes = await page.evaluate(() => Object.fromEntries(['text', 'encode', 'byte-set', 'decode', 'decoded-text']
+    .map((id) => { const r = document.getElementById(id).getBoundingClientRect(); return [id, { top: r.top, bottom: r.bottom, width: r.width }]; })));
+  for (const id of ['text', 'byte-set', 'decoded-text']) assert.ok(boxes[id].width >= width - 40, `${id}: ${boxes[id].width} of ${width} px`);
+  assert.ok(boxes.encode.top >= boxes.text.bottom && boxes['byte-set'].top >= boxes.encode.top, 'one column, in the window\'s order');
+  assert.ok(boxes.decode.top >= boxes['byte-set'].bottom && boxes['decoded-text'].top >= boxes.decode.top);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth), 'nothing wider than the screen');
+  await page.resize(800, 480);
+
+  // Dark where the system is; in forced colours a busy button looks
+  // disabled. Where the engine's driver cannot emulate the system's
+  // settings, the engine must at least take the page's rules for them.
+  const colours = () => page.evaluate(() => ['body', '#text'].map((s) => getComputedStyle(document.querySelector(s)).backgroundColor));
+  const light = (colour) => colour.match(/\d+/g).slice(0, 3).reduce((sum, v) => sum + Number(v), 0) > 3 * 128;
+  assert.ok((await colours()).every(light));
+  if (await page.emulateMedia([{ name: 'prefers-color-scheme', value: 'dark' }])) {
+    assert.ok((await colours()).every((colour) => !light(colour)), String(await colours()));
+    await page.emulateMedia([{ name: 'forced-colors', value: 'active' }]);
+    const looks = await page.evaluate(() => {
+      const busyButton = document.getElementById('encode');
+      busyButton.setAttribute('aria-disabled', 'true');
+      const disabled = document.createElement('button');
+      disabled.disabled = true;
+      document.body.append(disabled);
+      const seen = [getComputedStyle(busyButton).color, getComputedStyle(disabled).color, getComputedStyle(document.getElementById('decode')).color];
+      busyButton.removeAttribute('aria-disabled');
+      disabled.remove();
+      return seen;
+    });
+    await page.emulateMedia([]);
+    assert.equal(looks[0], looks[1], 'busy as disabled');
+    assert.notEqual(looks[0], looks[2], 'and unlike an enabled button');
+  } else {
+    console.log(`${engine}: no emulation of the system's colours; the page's rules for them checked as taken`);
+    const taken = await page.evaluate(() => Array.from(document.styleSheets[0].cssRules)
+      .filter((rule) => rule.media).map((rule) => rule.media.mediaText.replace(/\s+/g, ' ')));
+    for (const query of ['(prefers-color-scheme: dark)', '(forced-colors: active)', '(max-width: 600px)']) {
+      assert.ok(taken.includes(query), `${query} in ${taken}`);
+    }
+  }
+
+  // Esc cancels a running conversion; the focus goes back to its button.
+  await setField(page, 'byte-set', 'kept');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    // Under 64 MiB: kept in the page.
+    data.items.add(new File(['中文字节集 Plimsett，'.repeat(2000000)], 'long.txt'));
+    document.getElementById('text').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitFor(() => document.getElementById('status').textContent.startsWith('已打开 long.txt'));
+  await page.click('encode');
+  await page.waitFor(() => !document.getElementById('busy').hidden);
+  await page.focus('decoded-text');
+  await page.press('Escape');
+  await idle(page);
+  assert.equal(await text(page, 'status'), '已取消。');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'encode');
+  assert.equal(await field(page, 'byte-set'), 'kept');
+  await noErrors(page);
 });
 
 // ---- 100 MB through the worker.
@@ -440,34 +852,43 @@ function writeBigText(file, bytes) {
   fs.closeSync(handle);
 }
 
-// Samples the progress bar and types into a field while a conversion runs;
-// returns the progress values seen.
-async function watch(page) {
-  const seen = [];
+// Clicks `button` and, while its conversion runs, samples the progress bar
+// at each frame the page paints and types into a field; returns the
+// progress values painted. A page whose thread is kept busy paints few
+// frames.
+async function watch(page, button) {
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    const sample = () => {
+      const busy = !document.getElementById('busy').hidden;
+      if (busy) window.progressSeen.push(document.getElementById('progress').value);
+      if (busy || window.progressSeen.length === 0) requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  });
+  await page.click(button);
   let typed = 0;
-  while (!(await page.$eval('#busy', (busy) => busy.hidden))) {
-    seen.push(await page.$eval('#progress', (bar) => bar.value));
+  while (!(await page.evaluate(() => document.getElementById('busy').hidden))) {
     // The page answers: a key typed now is in the field now.
-    await page.focus('#decoded-text');
-    await page.keyboard.type('x');
+    await page.focus('decoded-text');
+    await page.type('x');
     ++typed;
     assert.equal((await field(page, 'decoded-text')).length, typed, 'typing while the worker converts');
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  return seen;
+  console.log(`typed ${typed} keys while it ran`);
+  return page.evaluate(() => window.progressSeen);
 }
 
 // The browser's file picker, which a test cannot click, answered with a
 // file of the origin's private file system; declined while
 // window.pickerDeclines is set.
-async function pickFilesPrivately(page) {
-  await page.evaluateOnNewDocument(() => {
-    window.showSaveFilePicker = async ({ suggestedName }) => {
-      if (window.pickerDeclines) throw new DOMException('declined', 'AbortError');
-      const folder = await navigator.storage.getDirectory();
-      return folder.getFileHandle(suggestedName, { create: true });
-    };
-  });
+function pickFilesPrivately() {
+  window.showSaveFilePicker = async ({ suggestedName }) => {
+    if (window.pickerDeclines) throw new DOMException('declined', 'AbortError');
+    const folder = await navigator.storage.getDirectory();
+    return folder.getFileHandle(suggestedName, { create: true });
+  };
 }
 
 // `length` bytes at `offset` of a file of the origin's private file system.
@@ -477,6 +898,13 @@ function privateFileBytes(page, name, offset, length) {
     const bytes = new Uint8Array(await file.slice(at, at + count).arrayBuffer());
     return { size: file.size, text: Array.from(bytes, (b) => String.fromCharCode(b)).join('') };
   }, name, offset, length);
+}
+
+// The numbers of a byte-set text, as the page counts them.
+function numbersIn(byteSet) {
+  let numbers = 1;
+  for (const byte of byteSet) if (byte === 0x2C) ++numbers;
+  return numbers.toLocaleString('zh-CN');
 }
 
 function fileBytes(file, offset, length) {
@@ -496,74 +924,91 @@ groups.big_text = () => withBrowser(async (browser) => {
   assert.equal(done.status, 0, String(done.stderr));
   const expectedSize = fs.statSync(reference).size;
 
-  // Served, where the page has a private file system to stand in for a
-  // file the user picks: a file this long converts straight into a file.
+  // chromium lets a page write a file the user picks: served, where the
+  // page has a private file system to stand in for that file, a file this
+  // long converts straight into a file. The others keep the result in the
+  // page, from disk.
+  const picker = engine === 'chromium';
   const { url, close } = await serve();
   try {
-    const page = await openPage(browser, url, pickFilesPrivately);
+    const page = picker ? await openPage(browser, url, { beforeLoad: pickFilesPrivately }) : await openPage(browser);
     await openFile(page, 'open-text', file);
-    await page.evaluate(() => { window.pickerDeclines = true; });
-    await press(page, 'encode');
-    assert.match(await text(page, 'status'), /^没有转换/);
-    await page.evaluate(() => { window.pickerDeclines = false; });
+    if (picker) {
+      await page.evaluate(() => { window.pickerDeclines = true; });
+      await press(page, 'encode');
+      assert.match(await text(page, 'status'), /^没有转换/);
+      await page.evaluate(() => { window.pickerDeclines = false; });
+    }
 
     await setField(page, 'decoded-text', '');
-    await page.click('#encode');
-    const seen = await watch(page);
+    const seen = await watch(page, 'encode');
     console.log(`progress seen: ${seen.length} samples, ${seen.map((v) => v.toFixed(2)).join(' ')}`);
     const moving = seen.filter((v) => v > 0 && v < 1);
     assert.ok(new Set(moving).size >= 3, `the progress bar moved: ${seen}`);
     for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], 'progress never goes back');
-    assert.match(await text(page, 'status'), /结果已写入文件 byte-set.txt，字段里只显示开头/);
     const start = await field(page, 'byte-set');
     assert.equal(start.length, 64 << 10);
     assert.equal(start, fileBytes(reference, 0, 64 << 10));
-    // The file written is bytesettext's: its size, and its bytes at the
-    // start, in the middle and at the end.
-    for (const offset of [0, Math.floor(expectedSize / 2) - 1000, expectedSize - 5000]) {
-      const written = await privateFileBytes(page, 'byte-set.txt', offset, 4096);
-      assert.equal(written.size, expectedSize);
-      assert.equal(written.text, fileBytes(reference, offset, 4096), `the result at ${offset}`);
+    if (picker) {
+      // Named after the file it was made from.
+      assert.match(await text(page, 'status'), /结果已写入文件 big.byte-set.txt，字段里只显示开头/);
+      // The file written is bytesettext's: its size, and its bytes at the
+      // start, in the middle and at the end.
+      for (const offset of [0, Math.floor(expectedSize / 2) - 1000, expectedSize - 5000]) {
+        const written = await privateFileBytes(page, 'big.byte-set.txt', offset, 4096);
+        assert.equal(written.size, expectedSize);
+        assert.equal(written.text, fileBytes(reference, offset, 4096), `the result at ${offset}`);
+      }
+      // The result converts back from the file it was written to.
+      await page.evaluate(() => { window.pickerDeclines = true; });
+      await press(page, 'decode');
+      assert.match(await text(page, 'status'), /^没有转换/);
+    } else {
+      assert.match(await text(page, 'status'), new RegExp(`结果 ${numbersIn(fs.readFileSync(reference))} 个数，即代码页中的 \\S+ 字节。 结果太长`));
     }
 
-    // The result converts back from the file it was written to.
-    await page.evaluate(() => { window.pickerDeclines = true; });
-    await press(page, 'decode');
-    assert.match(await text(page, 'status'), /^没有转换/);
-
     // 100 MB typed into the field (LF there, CR LF in the text converted).
-    const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
-    const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
-    const typedFile = path.join(OUT, 'typed.txt');
-    fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
-    const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
-    fs.rmSync(typedFile);
-    assert.equal(typed.status, 0, typed.err);
-    await page.$eval('#text', (field, text, count) => {
-      field.value = (text + '\n').repeat(count);
-      field.dispatchEvent(new Event('input', { bubbles: true }));
-    }, line, lines);
-    await setField(page, 'decoded-text', '');
-    await page.click('#encode');
-    const typedSeen = await watch(page);
-    console.log(`typed text, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
-    assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved: ${typedSeen}`);
-    assert.match(await text(page, 'status'), new RegExp(`结果 ${(typed.out.length / (1 << 20)).toFixed(1)} MiB。 结果太长`));
-    assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'));
-    await setField(page, 'text', '');
+    // Not in firefox, which lays such a field out again at every change of
+    // the page around it, for 10-20 s each time.
+    if (engine !== 'firefox') {
+      const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
+      const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
+      const typedFile = path.join(OUT, 'typed.txt');
+      fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
+      const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
+      fs.rmSync(typedFile);
+      assert.equal(typed.status, 0, typed.err);
+      // The field lays out its 100 MB once, for seconds, before the click:
+      // what is watched is the conversion.
+      await page.evaluate(async (text, count) => {
+        const field = document.getElementById('text');
+        field.value = (text + '\n').repeat(count);
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      }, line, lines);
+      await setField(page, 'decoded-text', '');
+      const typedSeen = await watch(page, 'encode');
+      console.log(`typed text, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
+      assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved: ${typedSeen}`);
+      // Counted as the numbers, which are the text's bytes in the code page.
+      const counted = numbersIn(typed.out);
+      assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`));
+      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'));
+      await setField(page, 'text', '');
+    }
 
     // Cancel: the field keeps what it had, and the next conversion runs.
-    await page.evaluate(() => { window.pickerDeclines = false; });
+    if (picker) await page.evaluate(() => { window.pickerDeclines = false; });
     await setField(page, 'byte-set', 'kept');
     await openFile(page, 'open-text', file);
-    await page.click('#encode');
-    await page.waitForFunction(() => document.getElementById('progress').value > 0.05);
-    await page.click('#cancel');
+    await page.click('encode');
+    await page.waitFor(() => document.getElementById('progress').value > 0.05);
+    await page.click('cancel');
     await idle(page);
     assert.equal(await text(page, 'status'), '已取消。');
     assert.equal(await field(page, 'byte-set'), 'kept');
     assert.equal(await convert(page, { codePage: 936, text: '中' }), '214,208');
-    assert.deepEqual(page.errors, []);
+    await noErrors(page);
   } finally {
     close();
     fs.rmSync(file);
@@ -575,8 +1020,8 @@ groups.big_text = () => withBrowser(async (browser) => {
 
 groups.files = () => withBrowser(async (browser) => {
   fs.mkdirSync(OUT, { recursive: true });
-  const save = await allowDownloads(browser, path.join(OUT, 'downloads'));
   const page = await openPage(browser);
+  const save = (_, id) => page.save(id);
   // Several chunks, with a character cut by each chunk boundary, a BOM and
   // CR LF; its byte-set text is longer than a field shows.
   const parts = ['\uFEFF'];
@@ -608,20 +1053,21 @@ groups.files = () => withBrowser(async (browser) => {
   assert.ok((await save(page, 'save-decoded-text')).equals(decoded));
 
   // A file dropped onto a field.
-  await page.$eval('#byte-set', (target) => {
+  await page.evaluate(() => {
+    const target = document.getElementById('byte-set');
     const data = new DataTransfer();
     data.items.add(new File(['97,98,13,10'], 'dropped.txt'));
     target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('已打开 dropped.txt'));
+  await page.waitFor(() => document.getElementById('status').textContent.startsWith('已打开 dropped.txt'));
   await press(page, 'decode');
   assert.ok((await save(page, 'save-decoded-text')).equals(Buffer.from('ab\r\n')), 'CR LF kept in the saved text');
   // Typing into a field lets go of the file.
   await setField(page, 'byte-set', '99');
   await press(page, 'decode');
   assert.equal(await field(page, 'decoded-text'), 'c');
-  assert.deepEqual(page.errors, []);
-});
+  await noErrors(page);
+}, { downloads: true });
 
 // ---- The keyboard.
 
@@ -630,39 +1076,37 @@ groups.keyboard = () => withBrowser(async (browser) => {
   const focused = () => page.evaluate(() => document.activeElement.id);
   // The window's focus order.
   const order = ['encode', 'text', 'byte-set', 'decode', 'decoded-text'];
-  await page.focus('#encode');
+  await page.focus('encode');
   for (const id of order.slice(1)) {
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
     assert.equal(await focused(), id);
   }
   for (const id of order.slice(0, -1).reverse()) {
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
+    await page.press('Tab', { shift: true });
     assert.equal(await focused(), id);
   }
   // Then the page's own controls, the code page first.
-  await page.focus('#decoded-text');
-  await page.keyboard.press('Tab');
+  await page.focus('decoded-text');
+  await page.press('Tab');
   assert.equal(await focused(), 'code-page');
 
   // Enter submits nothing and reloads nothing.
   await page.evaluate(() => { window.stillHere = true; });
   await setField(page, 'byte-set', 'unchanged');
   for (const id of ['text', 'byte-set', 'decoded-text']) {
-    await page.focus('#' + id);
-    await page.keyboard.press('Enter');
+    await page.focus(id);
+    await page.press('Enter');
   }
   assert.equal(await page.evaluate(() => window.stillHere), true);
   assert.equal(await field(page, 'byte-set'), 'unchanged\n');
-  assert.equal(page.url(), PAGE_URL);
+  assert.equal(await page.evaluate(() => location.href), PAGE_URL);
   // Space on the focused button converts.
   await setField(page, 'text', 'ab');
-  await page.focus('#encode');
-  await page.keyboard.press('Space');
+  await page.focus('encode');
+  await page.press('Space');
   await idle(page);
   assert.equal(await field(page, 'byte-set'), '97,98');
-  assert.deepEqual(page.errors, []);
+  await noErrors(page);
 });
 
 // ---- The picture for the README.
@@ -671,22 +1115,27 @@ groups.screenshot = () => withBrowser(async (browser) => {
   const page = await openPage(browser);
   await convert(page, { codePage: 936, text: '中文abc' });
   await press(page, 'decode');
-  await page.focus('#decode');
+  await page.focus('decode');
   fs.mkdirSync(OUT, { recursive: true });
   const file = path.join(OUT, 'page.png');
-  await page.screenshot({ path: file, fullPage: true });
+  await page.screenshot(file);
   const png = fs.readFileSync(file);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   console.log(`screenshot: ${file} (${png.readUInt32BE(16)} x ${png.readUInt32BE(20)})`);
-  assert.deepEqual(page.errors, []);
+  await noErrors(page);
 });
 
-const group = process.argv[2];
-if (!groups[group]) {
-  console.error(`usage: page_test.js ${Object.keys(groups).join('|')}`);
+const group = process.argv[3];
+if (!drivers.ENGINES.includes(engine) || !groups[group]) {
+  console.error(`usage: page_test.js ${drivers.ENGINES.join('|')} ${Object.keys(groups).join('|')}`);
   process.exit(2);
 }
-groups[group]().then(() => console.log(`${group}: passed`), (error) => {
+groups[group]().then(() => console.log(`${engine} ${group}: passed`), (error) => {
+  if (error instanceof drivers.Missing) {
+    console.log(`${engine} ${group}: skipped: ${error.message}`);
+    process.exitCode = SKIPPED;
+    return;
+  }
   console.error(error);
   process.exitCode = 1;
 });

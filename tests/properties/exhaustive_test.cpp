@@ -64,6 +64,7 @@ struct Property {
 const Property kProperties[] = {
     {"Encode", [](std::string_view t) { return ForEveryCut(t, CheckEncode); }},
     {"Decode", [](std::string_view t) { return ForEveryCut(t, CheckDecode); }},
+    {"PieceFaults", [](std::string_view t) { return ForEveryCut(t, CheckPieceFaults); }},
     {"SplitTextAtComma", [](std::string_view t) { return CheckSplitText(t, ","); }},
     {"SplitTextAtTwoBytes", [](std::string_view t) { return CheckSplitText(t, ",9"); }},
     {"SplitTextAtADoubleByteCharacter",

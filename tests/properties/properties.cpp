@@ -1,9 +1,12 @@
 #include "tests/properties/properties.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/byte_set_text.h"
+#include "core/piece_faults.h"
 #include "core/primitives.h"
 #include "tests/properties/models.h"
 #include "tests/support/literal_composition.h"
@@ -102,6 +105,75 @@ std::string CheckDecode(std::string_view byteSetText, const Cuts& cuts) {
   if (again != decoded) report.Fail("decoding its encoding differs" + Got(again, decoded));
   CheckIntoReusedBuffers(report, byteSetText, decoded, DecodeByteSetTextInto);
   CheckChunked(report, DecodeInChunks(byteSetText, cuts), decoded, "chunked");
+  return report.Result();
+}
+
+namespace {
+
+// Whether the plain reading of one piece takes it as exactly one byte, or
+// as nothing lost (empty, or blanks).
+bool TakenWhole(std::string_view piece) {
+  // A lone lead byte at the very end is folded away, but is a byte lost.
+  std::size_t at = 0;
+  while (at < piece.size()) at += static_cast<unsigned char>(piece[at]) >= 0x80 ? 2 : 1;
+  if (at > piece.size()) return false;
+  const std::string folded = ModelFoldFullWidth(piece);
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t first = 0;
+  std::size_t end = folded.size();
+  while (first < end && blank(folded[first])) ++first;
+  while (end > first && blank(folded[end - 1])) --end;
+  std::string_view number(folded.data() + first, end - first);
+  if (number.empty()) return true;
+  if (number.front() == '+') number.remove_prefix(1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+  return number.size() <= 3 && std::stoi(std::string(number)) >= 1 &&
+         std::stoi(std::string(number)) <= 255;
+}
+
+std::vector<PieceFault> FaultsInChunks(std::string_view text, const Cuts& cuts) {
+  PieceFaultFinder finder(text.size() + 1);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+    finder.Check(ExactCopy(text.substr(from, to - from)).view());
+    from = to;
+  }
+  finder.Finish();
+  return finder.kept();
+}
+
+bool SameFaults(const std::vector<PieceFault>& a, const std::vector<PieceFault>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const PieceFault& x, const PieceFault& y) {
+                      return x.kind == y.kind && x.offset == y.offset && x.length == y.length &&
+                             x.value == y.value && x.start == y.start;
+                    });
+}
+
+}  // namespace
+
+std::string CheckPieceFaults(std::string_view byteSetText, const Cuts& cuts) {
+  Report report("PieceFaultFinder", byteSetText);
+  std::vector<std::uint64_t> expected;
+  std::uint64_t offset = 0;
+  for (const Text& piece : SplitText(byteSetText, ",")) {
+    if (!TakenWhole(piece)) expected.push_back(offset);
+    offset += piece.size() + 1;
+  }
+  const std::vector<PieceFault> whole = FaultsInChunks(byteSetText, {});
+  std::vector<std::uint64_t> named;
+  for (const PieceFault& fault : whole) {
+    named.push_back(fault.offset);
+    const std::string_view piece = byteSetText.substr(fault.offset, fault.length);
+    if (DecodeByteSetText(piece) != fault.Bytes()) {
+      report.Fail("the piece at " + std::to_string(fault.offset) + " decodes to other bytes");
+    }
+  }
+  if (named != expected) report.Fail("names other pieces than the plain reading");
+  if (!SameFaults(FaultsInChunks(byteSetText, cuts), whole)) report.Fail("chunked, names others");
   return report.Result();
 }
 

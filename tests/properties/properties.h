@@ -25,6 +25,14 @@ std::string CheckEncode(std::string_view text, const Cuts& cuts);
 // reused buffer or from the chunked decoder fed the input cut at `cuts`.
 std::string CheckDecode(std::string_view byteSetText, const Cuts& cuts);
 
+// PieceFaultFinder names exactly the pieces (SplitText at ",") that, with
+// their full-width forms folded and blanks around them left off, are
+// neither empty nor an optional "+" and digits worth 1 to 255 with nothing
+// after them (a lone lead byte at the very end being something); each at
+// the offset of its first byte, with the bytes the decoder gives for it
+// alone; and names the same, alike, whatever the chunks (`cuts`).
+std::string CheckPieceFaults(std::string_view byteSetText, const Cuts& cuts);
+
 // SplitText(text, separator) is the one list of pieces its scan allows:
 // joined with the separator they give the text, or the text less a final
 // separator; every separator between them starts where a character begins

@@ -1,0 +1,185 @@
+// The pieces the lenient reading does not take as exactly one byte: which
+// are named and which lose nothing, where they stand, the same wherever
+// the chunks end, and what the decoder makes of each.
+#include "core/piece_faults.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/byte_set_text.h"
+#include "tests/core/random_cases.h"
+
+namespace plimsett {
+namespace {
+
+using Kind = PieceFault::Kind;
+using test_support::ForEachRandomText;
+
+struct Named {
+  Kind kind;
+  std::uint64_t offset;
+  std::string start;
+  bool operator==(const Named&) const = default;
+};
+
+void PrintTo(const Named& named, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(named.kind) << ", offset " << named.offset << ", "
+      << ::testing::PrintToString(named.start) << "}";
+}
+
+std::vector<Named> NamedIn(const std::string& text, std::size_t chunk = std::string::npos) {
+  PieceFaultFinder finder(1000);
+  for (std::size_t at = 0; at < text.size(); at += chunk) finder.Check(text.substr(at, chunk));
+  finder.Finish();
+  std::vector<Named> named;
+  for (const PieceFault& fault : finder.kept())
+    named.push_back({fault.kind, fault.offset, fault.start});
+  EXPECT_EQ(finder.count(), named.size());
+  return named;
+}
+
+struct Case {
+  std::string text;
+  std::vector<Named> named;
+};
+
+const std::vector<Case> kCases = {
+    // Nothing is lost.
+    {"", {}},
+    {"97,98,99", {}},
+    {"97,98,99,", {}},
+    {"97,,98", {}},
+    {",97", {}},
+    {",", {}},
+    {" 97,\t98", {}},
+    {"97 ,98\r\n", {}},
+    {"97,98,\r\n", {}},
+    {"097,+98,255,1", {}},
+    {"\xA3\xB9\xA3\xB7,\xA1\xA1\x39\x38", {}},  // full-width digits, ideographic space
+    // No number.
+    {"hello", {{Kind::kNoNumber, 0, "hello"}}},
+    {"97,x97,-,+",
+     {{Kind::kNoNumber, 3, "x97"}, {Kind::kNoNumber, 7, "-"}, {Kind::kNoNumber, 9, "+"}}},
+    {"- 97", {{Kind::kNoNumber, 0, "- 97"}}},
+    // Text after the number.
+    {"97 98 99", {{Kind::kTextAfterNumber, 0, "97 98 99"}}},
+    {"97\n98\n99", {{Kind::kTextAfterNumber, 0, "97\n98\n99"}}},
+    {"97\xA3\xAC"
+     "98,99",
+     {{Kind::kTextAfterNumber, 0,
+       "97\xA3\xAC"
+       "98"}}},  // the full-width comma separates nothing
+    {"97;98", {{Kind::kTextAfterNumber, 0, "97;98"}}},
+    {"0x61,0x62", {{Kind::kTextAfterNumber, 0, "0x61"}, {Kind::kTextAfterNumber, 5, "0x62"}}},
+    {"97\xD6", {{Kind::kTextAfterNumber, 0, "97\xD6"}}},        // a lone lead byte at the end
+    {"97\x81,98", {{Kind::kTextAfterNumber, 0, "97\x81,98"}}},  // its comma is a second byte
+    // Out of range.
+    {"256,97", {{Kind::kOutOfRange, 0, "256"}}},
+    {"-1", {{Kind::kOutOfRange, 0, "-1"}}},
+    {"4294967393", {{Kind::kOutOfRange, 0, "4294967393"}}},
+    {"0000256", {{Kind::kOutOfRange, 0, "0000256"}}},
+    // The zero byte.
+    {"97,0,98", {{Kind::kZero, 3, "0"}}},
+    {"-0, 00 ", {{Kind::kZero, 0, "-0"}, {Kind::kZero, 3, " 00 "}}},
+};
+
+TEST(PieceFaults, NamesWhatTheReadingDoesNotTakeAndNothingElse) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(NamedIn(c.text), c.named);
+  }
+}
+
+TEST(PieceFaults, TheSameWhereverTheChunksEnd) {
+  for (const Case& c : kCases) {
+    for (std::size_t chunk = 1; chunk < c.text.size(); ++chunk) {
+      SCOPED_TRACE(::testing::PrintToString(c.text) + " in chunks of " + std::to_string(chunk));
+      EXPECT_EQ(NamedIn(c.text, chunk), c.named);
+    }
+  }
+  ForEachRandomText(30, 60, 200, [](const Text& text, std::mt19937& rng) {
+    EXPECT_EQ(NamedIn(text, 1 + rng() % 9), NamedIn(text));
+  });
+}
+
+// Each piece named gives what the decoder gives for it alone, and the
+// rest of the text decodes to one byte for every piece left with a digit.
+TEST(PieceFaults, AgreeWithTheDecoder) {
+  ForEachRandomText(31, 200, 120, [](const Text& text, std::mt19937&) {
+    PieceFaultFinder finder(1000);
+    finder.Check(text);
+    finder.Finish();
+    Text rest = text;
+    for (const PieceFault& fault : finder.kept()) {
+      const std::string piece = text.substr(fault.offset, fault.length);
+      EXPECT_EQ(DecodeByteSetText(piece), fault.Bytes()) << ::testing::PrintToString(piece);
+      // Made blank, the piece gives nothing and takes nothing from its
+      // neighbours: blanks are no lead bytes.
+      rest.replace(fault.offset, fault.length, fault.length, ' ');
+    }
+    PieceFaultFinder again(1000);
+    again.Check(rest);
+    again.Finish();
+    EXPECT_EQ(again.count(), 0u) << ::testing::PrintToString(rest);
+    std::size_t withDigits = 0;
+    bool digit = false;
+    for (std::size_t i = 0; i <= rest.size(); ++i) {
+      const auto b = i < rest.size() ? static_cast<unsigned char>(rest[i]) : ',';
+      if (b >= 0x80 && i + 1 < rest.size()) {
+        digit = digit || (b == 0xA3 && rest[i + 1] >= '\xB0' && rest[i + 1] <= '\xB9');
+        ++i;
+      } else if (b == ',') {
+        withDigits += digit;
+        digit = false;
+      } else {
+        digit = digit || (b >= '0' && b <= '9');
+      }
+    }
+    EXPECT_EQ(DecodeByteSetText(rest).size(), withDigits) << ::testing::PrintToString(rest);
+  });
+}
+
+TEST(PieceFaults, KeepsTheFirstAndCountsAll) {
+  std::string text;
+  for (int i = 0; i < 250; ++i) text += "x,";
+  PieceFaultFinder finder(100);
+  finder.Check(text);
+  finder.Finish();
+  EXPECT_EQ(finder.count(), 250u);
+  ASSERT_EQ(finder.kept().size(), 100u);
+  EXPECT_EQ(finder.kept().back().offset, 198u);
+}
+
+TEST(PieceFaults, KeepTheStartOfALongPieceWithoutCuttingACharacter) {
+  const std::string text = std::string(31, 'x') + "\xD6\xD0" + std::string(100, 'y');
+  const std::vector<Named> named = NamedIn(text, 7);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].start, std::string(31, 'x'));
+  PieceFaultFinder finder(1);
+  finder.Check(text);
+  finder.Finish();
+  EXPECT_EQ(finder.kept()[0].length, text.size());
+}
+
+// Counted by a code page's own lengths, as the page does: "，" in UTF-8 is
+// one character of three bytes.
+TEST(PieceFaults, PositionsInCharacters) {
+  PieceFaultFinder::CharacterLengths utf8{};
+  for (unsigned b = 0; b < 256; ++b) utf8[b] = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  const std::string text = "\xEF\xBC\x99\xEF\xBC\x97,97,x";  // ９７,97,x
+  for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+    PieceFaultFinder finder(10);
+    finder.CountCharacters(utf8);
+    for (std::size_t at = 0; at < text.size(); at += chunk) finder.Check(text.substr(at, chunk));
+    finder.Finish();
+    ASSERT_EQ(finder.kept().size(), 2u);
+    EXPECT_EQ(finder.kept()[0].character, 0u);  // not a digit in UTF-8
+    EXPECT_EQ(finder.kept()[1].offset, 10u);
+    EXPECT_EQ(finder.kept()[1].character, 6u);
+  }
+}
+
+}  // namespace
+}  // namespace plimsett
