@@ -117,6 +117,7 @@ function codePage() { return Number($('code-page').value); }
 function sourceOf(field, lineBreaks) {
   const source = sources.get(field);
   if (source && source.blob) return { blob: source.blob };
+  if (source && source.pasted) return { text: source.text, crlf: lineBreaks && $('line-break').value === 'crlf' };
   if (source) return { text: source.text };
   return { text: field.value, crlf: lineBreaks && $('line-break').value === 'crlf' };
 }
@@ -275,6 +276,47 @@ for (const field of [fields.text, fields.byteSet]) {
     if (!file) return;
     event.preventDefault();
     openFile(field, file);
+  });
+}
+
+// ---- Pasting.
+
+// A field lays a long text out again and again, for seconds each time: a
+// paste this long (in UTF-8) is kept as the field's source instead, as an
+// opened file is, and the field shows its start.
+const PASTE_KEPT = 1 << 20;
+const PASTE_START_SHOWN = 64 << 10;  // UTF-16 units
+
+function utf8Size(text) {
+  let size = text.length;
+  for (let i = 0; i < text.length; ++i) {
+    const unit = text.charCodeAt(i);
+    // Two units of a surrogate pair: two bytes each.
+    if (unit >= 0x80) size += unit >= 0x800 && (unit < 0xD800 || unit > 0xDFFF) ? 2 : 1;
+  }
+  return size;
+}
+
+function keepPasted(field, pasted) {
+  // As a field keeps a pasted text: every line break LF.
+  const text = pasted.includes('\r') ? pasted.replace(/\r\n?/g, '\n') : pasted;
+  let end = Math.min(text.length, PASTE_START_SHOWN);
+  const last = text.charCodeAt(end - 1);
+  if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
+  field.value = text.slice(0, end);
+  setSource(field, { text, pasted: true });
+  notesList.replaceChildren();
+  status.textContent = `已粘贴 ${describeSize(utf8Size(text))} 的文本；字段里只显示开头，转换用整个粘贴的文本。`;
+}
+
+for (const field of Object.values(fields)) {
+  field.addEventListener('paste', (event) => {
+    if (!event.clipboardData) return;
+    const pasted = event.clipboardData.getData('text/plain');
+    // Each unit is one to three bytes.
+    if (pasted.length * 3 < PASTE_KEPT || (pasted.length < PASTE_KEPT && utf8Size(pasted) < PASTE_KEPT)) return;
+    event.preventDefault();
+    keepPasted(field, pasted);
   });
 }
 

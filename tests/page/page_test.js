@@ -648,6 +648,73 @@ groups.files = () => withBrowser(async (browser) => {
   await noErrors(page);
 }, { downloads: true });
 
+// ---- Long pastes: kept by the page, not by the field.
+
+// Pastes `count` times `unit`, then `end`, into field `id`; whether the
+// page took the paste from the field, keeping it itself.
+async function paste(page, id, unit, count, end = '') {
+  await setField(page, id, '');
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await page.paste(id, unit, count, end);
+  await page.waitFor((fieldId) => document.getElementById(fieldId).value !== '', id);
+  const kept = (await text(page, 'status')).startsWith('已粘贴');
+  const shown = await field(page, id);
+  const whole = lf(unit.repeat(count) + end);
+  if (kept) {
+    assert.equal(shown, whole.slice(0, 64 << 10), 'the start of the paste shown');
+  } else {
+    assert.ok(shown === whole, 'the paste in the field');
+  }
+  return kept;
+}
+
+groups.paste = () => withBrowser(async (browser) => {
+  fs.mkdirSync(OUT, { recursive: true });
+  const page = await openPage(browser);
+  const MiB = 1 << 20;
+  // 1 MiB of UTF-8 is the line: a character fewer stays in the field.
+  const han = '中';  // three bytes
+  assert.equal(await paste(page, 'text', han, Math.floor(MiB / 3)), false, 'a paste of 1 MiB less 1 byte');
+  assert.equal(await paste(page, 'text', han, Math.ceil(MiB / 3)), true, 'a paste of 1 MiB and 2 bytes');
+  assert.match(await text(page, 'status'), /^已粘贴 1\.0 MiB 的文本；字段里只显示开头/);
+  assert.equal(await paste(page, 'text', 'a', MiB), true, 'a paste of 1 MiB of ASCII');
+
+  // Text of 60% ASCII and 40% Chinese over several of the worker's chunks,
+  // with a character that 936 lacks near the end: the field shows the
+  // start, the conversion takes all of it, CR LF or LF as chosen.
+  const unit = 'Plimsett 1234567890 中文字节集转换\r\n';
+  const count = Math.ceil(3 * MiB / Buffer.byteLength(unit));
+  for (const lineBreak of ['crlf', 'lf']) {
+    await choose(page, 'line-break', lineBreak);
+    await setField(page, 'byte-set', 'old');
+    assert.equal(await paste(page, 'text', unit, count, '😀'), true);
+    await press(page, 'encode');
+    // bytesettext refuses the emoji, which the page writes as ? (63).
+    const source = unit.repeat(count);
+    const reference = bytesettext(['encode', '--code-page', '936'], lineBreak === 'crlf' ? source : lf(source));
+    assert.equal(reference.status, 0, reference.err);
+    const whole = Buffer.concat([reference.out, Buffer.from(',63')]);
+    assert.ok((await page.save('save-byte-set')).equals(whole), `the whole paste converted (${lineBreak})`);
+    assert.equal(await field(page, 'byte-set'), whole.subarray(0, 64 << 10).toString('latin1'));
+    assert.match(await text(page, 'notes'), /U\+1F600/);
+  }
+
+  // Into the byte-set field: decoded whole.
+  assert.equal(await paste(page, 'byte-set', '214,208,97,', MiB / 8), true);
+  await press(page, 'decode');
+  assert.ok((await page.save('save-decoded-text')).equals(Buffer.from('中a'.repeat(MiB / 8))));
+
+  // Typing lets go of the paste: the field is again what it shows.
+  await paste(page, 'text', han, MiB);
+  await page.focus('text');
+  await page.type('x');
+  await press(page, 'encode');
+  const typed = await field(page, 'byte-set');
+  assert.equal(typed.split('214,208').length - 1, 64 << 10);
+  assert.match(typed, /(^|,)120(,|$)/);
+  await noErrors(page);
+}, { downloads: true });
+
 // ---- The keyboard.
 
 groups.keyboard = () => withBrowser(async (browser) => {
