@@ -109,8 +109,9 @@ class PuppeteerPage {
       await this.page.browserContext().overridePermissions(origin === 'null' ? 'file://' : origin,
         ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     }
+    // A click first: firefox lets a page write the clipboard just after one.
+    await this.page.click('#' + id);
     await this.page.evaluate((text, n, last) => navigator.clipboard.writeText(text.repeat(n) + last), unit, count, end);
-    await this.page.focus('#' + id);
     await this.page.keyboard.down('Control');
     await this.page.keyboard.press('v');
     await this.page.keyboard.up('Control');
