@@ -117,7 +117,9 @@ function codePage() { return Number($('code-page').value); }
 function sourceOf(field, lineBreaks) {
   const source = sources.get(field);
   if (source && source.blob) return { blob: source.blob };
-  if (source && source.pasted) return { text: source.text, crlf: lineBreaks && $('line-break').value === 'crlf' };
+  if (source && source.pasted) {
+    return { text: source.text, crlf: lineBreaks && $('line-break').value === 'crlf', pasted: true };
+  }
   if (source) return { text: source.text };
   return { text: field.value, crlf: lineBreaks && $('line-break').value === 'crlf' };
 }
@@ -297,13 +299,14 @@ function utf8Size(text) {
   return size;
 }
 
-function keepPasted(field, pasted) {
-  // As a field keeps a pasted text: every line break LF.
-  const text = pasted.includes('\r') ? pasted.replace(/\r\n?/g, '\n') : pasted;
-  let end = Math.min(text.length, PASTE_START_SHOWN);
-  const last = text.charCodeAt(end - 1);
-  if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
-  field.value = text.slice(0, end);
+// Kept as pasted: the worker makes its line breaks LF, as a field makes
+// them, chunk by chunk off this thread.
+function keepPasted(field, text) {
+  const start = text.slice(0, 2 * PASTE_START_SHOWN).replace(/\r\n?/g, '\n');
+  let end = Math.min(start.length, PASTE_START_SHOWN);
+  const last = start.charCodeAt(end - 1);
+  if (end < start.length && last >= 0xD800 && last < 0xDC00) --end;
+  field.value = start.slice(0, end);
   setSource(field, { text, pasted: true });
   notesList.replaceChildren();
   status.textContent = `已粘贴 ${describeSize(utf8Size(text))} 的文本；字段里只显示开头，转换用整个粘贴的文本。`;

@@ -699,6 +699,15 @@ groups.paste = () => withBrowser(async (browser) => {
     assert.match(await text(page, 'notes'), /U\+1F600/);
   }
 
+  // A CR LF cut by the worker's chunks of text is one line break.
+  for (const lineBreak of ['crlf', 'lf']) {
+    await choose(page, 'line-break', lineBreak);
+    assert.equal(await paste(page, 'text', 'a', TEXT_CHUNK - 1, '\r\n' + 'b'.repeat(MiB)), true);
+    await press(page, 'encode');
+    const expected = bytesettext(['encode'], 'a'.repeat(TEXT_CHUNK - 1) + (lineBreak === 'crlf' ? '\r\n' : '\n') + 'b'.repeat(MiB));
+    assert.ok((await page.save('save-byte-set')).equals(expected.out), `CR LF across chunks (${lineBreak})`);
+  }
+
   // Into the byte-set field: decoded whole.
   assert.equal(await paste(page, 'byte-set', '214,208,97,', MiB / 8), true);
   await press(page, 'decode');
