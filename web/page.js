@@ -66,7 +66,7 @@ function restartWorker() {
 
 // The worker reads no Blob (see worker.js): a file's bytes are read here,
 // a chunk at a time, and handed over, a few chunks ahead of the worker.
-const CHUNK = 1 << 20;
+const CHUNK = 4 << 20;
 const CHUNKS_AHEAD = 2;
 
 async function handOver(job, blob) {
@@ -99,8 +99,25 @@ async function runInWorker(request, onProgress, blob) {
     worker.postMessage(blob ? { id, ...request, size: blob.size } : { id, ...request });
     if (blob) handOver(running, blob).catch(reject);
   }).finally(() => { running = null; });
-  if (!('text' in result) && !result.saved) result.blob = new Blob(output, { type: 'text/plain;charset=utf-8' });
+  result.output = output;
   return result;
+}
+
+// A long result's bytes, made into one Blob only when something asks for
+// it: that copies them all (0.05-0.2 s for 100 MB), which need not delay
+// showing the result.
+function resultSource(parts, name) {
+  let blob = null;
+  return {
+    name,
+    get blob() {
+      if (!blob) {
+        blob = new Blob(parts, { type: 'text/plain;charset=utf-8' });
+        parts = null;
+      }
+      return blob;
+    },
+  };
 }
 
 // ---- Conversions.
@@ -211,7 +228,7 @@ async function convert(decode) {
       setSource(to, { blob: await target.getFile(), name: result.saved });
     } else {
       to.value = result.start;
-      setSource(to, { blob: result.blob, name });
+      setSource(to, resultSource(result.output, name));
     }
     let line = `完成（代码页 ${page}）：结果 ${describeSize(result.size)}。`;
     if (result.saved) line += ` 结果已写入文件 ${result.saved}，字段里只显示开头。`;

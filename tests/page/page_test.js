@@ -22,8 +22,8 @@ const PAGE = path.resolve(process.env.PLIMSETT_PAGE);
 const PAGE_URL = 'file://' + PAGE.split(path.sep).map(encodeURIComponent).join('/');
 const OUT = process.env.PLIMSETT_TEST_OUTPUT;
 const BYTESETTEXT = process.env.BYTESETTEXT;
-const CHUNK = 1 << 20;  // the page's chunk of a file, in bytes
-const TEXT_CHUNK = Math.floor(CHUNK / 3);  // the worker's chunk of a field's text, in UTF-16 units
+const CHUNK = 4 << 20;  // the page's chunk of a file, in bytes
+const TEXT_CHUNK = Math.floor((1 << 20) / 3);  // the worker's chunk of a field's text, in UTF-16 units
 const SKIPPED = 77;
 
 const engine = process.argv[2];
