@@ -326,7 +326,9 @@ function keepPasted(field, text) {
   field.value = start.slice(0, end);
   setSource(field, { text, pasted: true });
   notesList.replaceChildren();
-  status.textContent = `已粘贴 ${describeSize(utf8Size(text))} 的文本；字段里只显示开头，转换用整个粘贴的文本。`;
+  // Its length as a field counts it, in UTF-16 units: its size in UTF-8
+  // would take a pass over all of it on this thread.
+  status.textContent = `已粘贴 ${text.length} 个字符；字段里只显示开头，转换用整个粘贴的文本。`;
 }
 
 for (const field of Object.values(fields)) {

@@ -676,7 +676,7 @@ groups.paste = () => withBrowser(async (browser) => {
   const han = '中';  // three bytes
   assert.equal(await paste(page, 'text', han, Math.floor(MiB / 3)), false, 'a paste of 1 MiB less 1 byte');
   assert.equal(await paste(page, 'text', han, Math.ceil(MiB / 3)), true, 'a paste of 1 MiB and 2 bytes');
-  assert.match(await text(page, 'status'), /^已粘贴 1\.0 MiB 的文本；字段里只显示开头/);
+  assert.match(await text(page, 'status'), new RegExp(`^已粘贴 ${Math.ceil(MiB / 3)} 个字符；字段里只显示开头`));
   assert.equal(await paste(page, 'text', 'a', MiB), true, 'a paste of 1 MiB of ASCII');
 
   // Text of 60% ASCII and 40% Chinese over several of the worker's chunks,
