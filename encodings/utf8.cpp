@@ -72,6 +72,18 @@ Utf8Scan ScanUtf8Reference(std::string_view text) {
   return {n, Utf8Scan::Stop::kEnd, 0};
 }
 
+std::size_t CountUtf8CharactersReference(std::string_view utf8) {
+  std::size_t characters = 0;
+  for (const char byte : utf8) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return characters;
+}
+
+#if !defined(__wasm_simd128__)
+std::size_t CountUtf8Characters(std::string_view utf8) {
+  return CountUtf8CharactersReference(utf8);
+}
+#endif
+
 Utf8Scan ScanUtf8(std::string_view text) {
   return detail::ScanUtf8With(detail::FastestUtf8Prefix(), text);
 }

@@ -88,4 +88,21 @@ Utf8Prefix Simd128Utf8Prefix() { return Simd128Prefix; }
 
 }  // namespace plimsett::encodings::detail
 
+namespace plimsett::encodings {
+
+std::size_t CountUtf8Characters(std::string_view utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const v128_t top = wasm_v128_and(wasm_v128_load(p + i), wasm_u8x16_splat(0xC0));
+    continuations += static_cast<std::size_t>(
+        __builtin_popcount(wasm_i8x16_bitmask(wasm_i8x16_eq(top, wasm_u8x16_splat(0x80)))));
+  }
+  return i - continuations + CountUtf8CharactersReference(utf8.substr(i));
+}
+
+}  // namespace plimsett::encodings
+
 #endif

@@ -4,7 +4,8 @@
 //   there) against the classifier of 64-bit words, which every build tests
 //   against a model of the window (tests/core/decode_window_test.cpp);
 // - ScanUtf8, which takes the SIMD prefix there, against
-//   ScanUtf8Reference, byte by byte.
+//   ScanUtf8Reference, byte by byte, and CountUtf8Characters against its
+//   reference.
 // Inputs built for the cases that matter, then random ones of the bytes
 // that mean something to each. Prints the first difference and exits 1.
 #include <array>
@@ -60,6 +61,13 @@ constexpr std::uint8_t kAlphabet[] = {
 
 bool CheckUtf8(const std::string& text, const char* what) {
   ++checked;
+  const std::size_t counted = plimsett::encodings::CountUtf8Characters(text);
+  const std::size_t countedByByte = plimsett::encodings::CountUtf8CharactersReference(text);
+  if (counted != countedByByte) {
+    std::printf("%s: CountUtf8Characters %zu, the reference %zu, on %zu bytes\n", what, counted,
+                countedByByte, text.size());
+    return false;
+  }
   using plimsett::encodings::Utf8Scan;
   const Utf8Scan vector = plimsett::encodings::ScanUtf8(text);
   const Utf8Scan scalar = plimsett::encodings::ScanUtf8Reference(text);
