@@ -967,35 +967,49 @@ groups.big_text = () => withBrowser(async (browser) => {
       assert.match(await text(page, 'status'), new RegExp(`结果 ${numbersIn(fs.readFileSync(reference))} 个数，即代码页中的 \\S+ 字节。 结果太长`));
     }
 
-    // 100 MB typed into the field (LF there, CR LF in the text converted).
-    // Not in firefox, which lays such a field out again at every change of
-    // the page around it, for 10-20 s each time.
-    if (engine !== 'firefox') {
-      const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
-      const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
-      const typedFile = path.join(OUT, 'typed.txt');
-      fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
-      const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
-      fs.rmSync(typedFile);
-      assert.equal(typed.status, 0, typed.err);
-      // The field lays out its 100 MB once, for seconds, before the click:
-      // what is watched is the conversion.
-      await page.evaluate(async (text, count) => {
-        const field = document.getElementById('text');
-        field.value = (text + '\n').repeat(count);
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      }, line, lines);
+    // 100 MB of text, CR LF in the text converted. No one types 100 MB:
+    // such a text reaches a field by pasting, which the page keeps itself,
+    // the field showing its start; so it comes in every engine. Put into
+    // the field by a script, 100 MB are laid out whole: chromium does so in
+    // seconds, so there the field's own text of that size is converted too;
+    // firefox lays it out again at every change of the page around it, for
+    // 10-20 s each time, and WebKit's web process spends most of a minute
+    // on it and has crashed doing so.
+    const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
+    const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
+    const typedFile = path.join(OUT, 'typed.txt');
+    fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
+    const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
+    fs.rmSync(typedFile);
+    assert.equal(typed.status, 0, typed.err);
+    for (const way of engine === 'chromium' ? ['pasted', 'in the field'] : ['pasted']) {
+      // A field showing the start of a file takes no paste: emptied first.
+      await setField(page, 'text', '');
+      if (way === 'pasted') {
+        await page.paste('text', line + '\r\n', lines);
+        await page.waitFor(() => document.getElementById('status').textContent.startsWith('已粘贴'));
+        const shown = lf((line + '\r\n').repeat(Math.ceil((64 << 10) / line.length))).slice(0, 64 << 10);
+        assert.equal(await field(page, 'text'), shown, 'the start of the paste shown');
+      } else {
+        // The field lays out its 100 MB once, for seconds, before the
+        // click: what is watched is the conversion. LF there.
+        await page.evaluate(async (text, count) => {
+          const field = document.getElementById('text');
+          field.value = (text + '\n').repeat(count);
+          field.dispatchEvent(new Event('input', { bubbles: true }));
+          await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        }, line, lines);
+      }
       await setField(page, 'decoded-text', '');
       const typedSeen = await watch(page, 'encode');
-      console.log(`typed text, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
-      assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved: ${typedSeen}`);
+      console.log(`${way}, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
+      assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved (${way}): ${typedSeen}`);
       // Counted as the numbers, which are the text's bytes in the code page.
       const counted = numbersIn(typed.out);
-      assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`));
-      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'));
-      await setField(page, 'text', '');
+      assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`), way);
+      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'), way);
     }
+    await setField(page, 'text', '');
 
     // Cancel: the field keeps what it had, and the next conversion runs.
     if (picker) await page.evaluate(() => { window.pickerDeclines = false; });
