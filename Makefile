@@ -12,7 +12,8 @@
 #              prints the table with the goals, then the UTF-8 check against
 #              memcpy, --code-page and decode against the plain conversions
 #              and cat, the command-line tool against Python, a click on the
-#              window under Wine and a gibibyte through the web page in
+#              window under Wine, the web page against bytesettext in
+#              each browser engine and a gibibyte through the web page in
 #              Chromium where they are there (about ten minutes)
 # Each installs what is missing first (Debian packages; the web page's tests
 # also npm packages, into the build folder).
@@ -78,6 +79,8 @@ bench: deps
 	@if [ -x bench/cli-vs-python.sh ]; then bench/cli-vs-python.sh build/native/cli/bytesettext; fi
 	@JOBS=$(JOBS) bench/window-click.sh
 	@if [ -f build/web/web/plimsett.html ] && [ -d build/web/tests/page/node_modules ]; then \
+	  NODE_PATH=build/web/tests/page/node_modules node bench/page-speed.js \
+	    build/web/web/plimsett.html build/native/cli/bytesettext; \
 	  NODE_PATH=build/web/tests/page/node_modules node bench/page-memory.js \
 	    build/web/web/plimsett.html build/native/cli/bytesettext; \
 	else echo "web page: no build of it and its tests here (make test makes them), left out"; fi

@@ -1,10 +1,13 @@
 // Window classification without an instruction set beyond the build's own:
-// sixteen bytes at a time with SSE2, or eight at a time in a 64-bit word
-// where the build has no SSE2 (the 32-bit release).
+// sixteen bytes at a time with SSE2, or with WebAssembly SIMD (the web
+// page's module), or eight at a time in a 64-bit word where the build has
+// neither (the 32-bit release).
 #include "core/decode_window.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "core/byte_lanes.h"
@@ -51,26 +54,64 @@ struct WordPasses {
   }
 };
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+
 #if defined(__SSE2__)
 
-std::uint64_t Bits(__m128i lanes, unsigned block) {
-  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * block);
+struct Lanes {
+  using Vector = __m128i;
+  static Vector Load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static Vector Splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  static Vector Equal(Vector x, Vector y) { return _mm_cmpeq_epi8(x, y); }
+  static Vector Sub(Vector x, Vector y) { return _mm_sub_epi8(x, y); }
+  static Vector Min(Vector x, Vector y) { return _mm_min_epu8(x, y); }
+  static Vector Or(Vector x, Vector y) { return _mm_or_si128(x, y); }
+  static Vector And(Vector x, Vector y) { return _mm_and_si128(x, y); }
+  static std::uint16_t HighBits(Vector x) {
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(x));
+  }
+};
+
+#else
+
+// WebAssembly's 128-bit vectors: the same operations, lane for lane.
+struct Lanes {
+  using Vector = v128_t;
+  static Vector Load(const std::uint8_t* p) { return wasm_v128_load(p); }
+  static Vector Splat(std::uint8_t b) { return wasm_u8x16_splat(b); }
+  static Vector Equal(Vector x, Vector y) { return wasm_i8x16_eq(x, y); }
+  static Vector Sub(Vector x, Vector y) { return wasm_i8x16_sub(x, y); }
+  static Vector Min(Vector x, Vector y) { return wasm_u8x16_min(x, y); }
+  static Vector Or(Vector x, Vector y) { return wasm_v128_or(x, y); }
+  static Vector And(Vector x, Vector y) { return wasm_v128_and(x, y); }
+  static std::uint16_t HighBits(Vector x) {
+    return static_cast<std::uint16_t>(wasm_i8x16_bitmask(x));
+  }
+};
+
+#endif
+
+using Vector = Lanes::Vector;
+
+std::uint64_t Bits(Vector lanes, unsigned block) {
+  return std::uint64_t{Lanes::HighBits(lanes)} << (16 * block);
 }
 
 // All ones in the lanes of `x` from `lo` up to lo + span (unsigned bytes).
-__m128i InRange(__m128i x, char lo, char span) {
-  const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(lo));
-  return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
+Vector InRange(Vector x, std::uint8_t lo, std::uint8_t span) {
+  const Vector offset = Lanes::Sub(x, Lanes::Splat(lo));
+  return Lanes::Equal(Lanes::Min(offset, Lanes::Splat(span)), offset);
 }
 
-__m128i Equal(__m128i x, char b) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(b)); }
+Vector Equal(Vector x, std::uint8_t b) { return Lanes::Equal(x, Lanes::Splat(b)); }
 
-__m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-struct Sse2Passes {
+// Sixteen bytes at a time.
+struct VectorPasses {
   static void CommasAndDigits(const std::uint8_t* p, ByteMasks& m) {
     for (unsigned block = 0; block < kWindow / 16; ++block) {
-      const __m128i x = Load(p + 16 * block);
+      const Vector x = Lanes::Load(p + 16 * block);
       m.commas |= Bits(Equal(x, ','), block);
       m.digits |= Bits(InRange(x, '0', 9), block);
       m.high |= Bits(x, block);
@@ -79,8 +120,8 @@ struct Sse2Passes {
 
   static void BlanksAndSigns(const std::uint8_t* p, ByteMasks& m) {
     for (unsigned block = 0; block < kWindow / 16; ++block) {
-      const __m128i x = Load(p + 16 * block);
-      m.blanks |= Bits(_mm_or_si128(Equal(x, ' '), InRange(x, '\t', '\r' - '\t')), block);
+      const Vector x = Lanes::Load(p + 16 * block);
+      m.blanks |= Bits(Lanes::Or(Equal(x, ' '), InRange(x, '\t', '\r' - '\t')), block);
       m.plus |= Bits(Equal(x, '+'), block);
       m.minus |= Bits(Equal(x, '-'), block);
     }
@@ -88,13 +129,13 @@ struct Sse2Passes {
 
   static void Pairs(const std::uint8_t* p, ByteMasks& m) {
     for (unsigned block = 0; block < kWindow / 16; ++block) {
-      const __m128i x = Load(p + 16 * block);
-      const __m128i next = Load(p + 16 * block + 1);
-      const __m128i wide = Equal(x, '\xA3');  // ０..９, ＋, －
-      m.pairDigits |= Bits(_mm_and_si128(wide, InRange(next, '\xB0', 9)), block);
-      m.pairPlus |= Bits(_mm_and_si128(wide, Equal(next, '\xAB')), block);
-      m.pairMinus |= Bits(_mm_and_si128(wide, Equal(next, '\xAD')), block);
-      m.pairSpaces |= Bits(_mm_and_si128(Equal(x, '\xA1'), Equal(next, '\xA1')), block);
+      const Vector x = Lanes::Load(p + 16 * block);
+      const Vector next = Lanes::Load(p + 16 * block + 1);
+      const Vector wide = Equal(x, 0xA3);  // ０..９, ＋, －
+      m.pairDigits |= Bits(Lanes::And(wide, InRange(next, 0xB0, 9)), block);
+      m.pairPlus |= Bits(Lanes::And(wide, Equal(next, 0xAB)), block);
+      m.pairMinus |= Bits(Lanes::And(wide, Equal(next, 0xAD)), block);
+      m.pairSpaces |= Bits(Lanes::And(Equal(x, 0xA1), Equal(next, 0xA1)), block);
     }
   }
 };
@@ -106,8 +147,8 @@ struct Sse2Passes {
 WindowMasks ClassifyWindowWords(const std::uint8_t* p) { return ClassifyWith<WordPasses>(p); }
 
 WindowMasks ClassifyWindowPortable(const std::uint8_t* p) {
-#if defined(__SSE2__)
-  return ClassifyWith<Sse2Passes>(p);
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  return ClassifyWith<VectorPasses>(p);
 #else
   return ClassifyWindowWords(p);
 #endif

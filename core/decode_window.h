@@ -35,7 +35,8 @@ using WindowClassifier = WindowMasks (*)(const std::uint8_t* p);
 // The fastest classifier of this machine.
 WindowClassifier FastestWindowClassifier();
 
-// With SSE2 where the build has it, else as ClassifyWindowWords.
+// With SSE2 or WebAssembly SIMD where the build has it, else as
+// ClassifyWindowWords.
 WindowMasks ClassifyWindowPortable(const std::uint8_t* p);
 
 // Eight bytes at a time in a 64-bit word: what builds without SSE2 use, and

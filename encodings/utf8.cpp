@@ -72,6 +72,18 @@ Utf8Scan ScanUtf8Reference(std::string_view text) {
   return {n, Utf8Scan::Stop::kEnd, 0};
 }
 
+std::size_t CountUtf8CharactersReference(std::string_view utf8) {
+  std::size_t characters = 0;
+  for (const char byte : utf8) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return characters;
+}
+
+#if !defined(__wasm_simd128__)
+std::size_t CountUtf8Characters(std::string_view utf8) {
+  return CountUtf8CharactersReference(utf8);
+}
+#endif
+
 Utf8Scan ScanUtf8(std::string_view text) {
   return detail::ScanUtf8With(detail::FastestUtf8Prefix(), text);
 }
@@ -91,12 +103,17 @@ Utf8Scan ScanUtf8With(Utf8Prefix prefix, std::string_view text) {
 Utf8Prefix Avx2Utf8Prefix() { return nullptr; }
 Utf8Prefix Avx512Utf8Prefix() { return nullptr; }
 #endif
+#if !defined(__wasm_simd128__)
+Utf8Prefix Simd128Utf8Prefix() { return nullptr; }
+#endif
 
 Utf8Prefix FastestUtf8Prefix() {
   // Chosen once: the processor does not change under a running program.
   static const Utf8Prefix prefix = [] {
     const Utf8Prefix avx512 = Avx512Utf8Prefix();
-    return avx512 != nullptr ? avx512 : Avx2Utf8Prefix();
+    if (avx512 != nullptr) return avx512;
+    const Utf8Prefix avx2 = Avx2Utf8Prefix();
+    return avx2 != nullptr ? avx2 : Simd128Utf8Prefix();
   }();
   return prefix;
 }

@@ -30,6 +30,14 @@ Utf8Scan ScanUtf8(std::string_view text);
 // Byte by byte: the reference that every vector path is checked against.
 Utf8Scan ScanUtf8Reference(std::string_view text);
 
+// The characters of `utf8`: its bytes but the continuation bytes (10xxxxxx).
+// Sixteen bytes at a time with WebAssembly SIMD; the same count as
+// CountUtf8CharactersReference.
+std::size_t CountUtf8Characters(std::string_view utf8);
+
+// Byte by byte: the reference.
+std::size_t CountUtf8CharactersReference(std::string_view utf8);
+
 // Whether the eight bytes from `p` on are all ASCII.
 inline bool EightAscii(const unsigned char* p) {
   std::uint64_t word;

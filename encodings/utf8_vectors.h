@@ -30,6 +30,7 @@ using Utf8Prefix = std::size_t (*)(const unsigned char* p, std::size_t n);
 // Each path, or nullptr where the build or the processor has none.
 Utf8Prefix Avx2Utf8Prefix();
 Utf8Prefix Avx512Utf8Prefix();
+Utf8Prefix Simd128Utf8Prefix();  // WebAssembly SIMD (utf8_simd128.cpp)
 
 // The widest path of this machine, or nullptr.
 Utf8Prefix FastestUtf8Prefix();

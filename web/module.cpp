@@ -99,11 +99,7 @@ std::uint32_t Packed(std::string_view bytes) {
   return value;
 }
 
-std::size_t CountCharacters(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  }));
-}
+std::size_t CountCharacters(std::string_view utf8) { return encodings::CountUtf8Characters(utf8); }
 
 // UTF-8 -> the code page's bytes, as a field of the window gives its text:
 // `?` for a character without a form or bytes that are no UTF-8, and no

@@ -105,7 +105,7 @@ function restartWorker() {
 
 // The worker reads no Blob (see worker.js): a file's bytes are read here,
 // a chunk at a time, and handed over, a few chunks ahead of the worker.
-const CHUNK = 1 << 20;
+const CHUNK = 4 << 20;
 const CHUNKS_AHEAD = 2;
 
 async function handOver(job, blob) {
@@ -138,8 +138,26 @@ async function runInWorker({ blob, ...request }, onProgress = () => {}) {
     worker.postMessage(blob ? { id, ...request, size: blob.size } : { id, ...request });
     if (blob) handOver(running, blob).catch(reject);
   }).finally(() => { running = null; });
-  if (!result.saved) result.blob = new Blob(output, { type: 'text/plain;charset=utf-8' });
+  if (!result.saved) madeWhenAsked(result, output);
   return result;
+}
+
+// A result's bytes become one Blob only when something asks for it
+// (saving, copying, converting from it): that copies them all (0.05-0.2 s
+// for 100 MB), which need not delay showing the result.
+function madeWhenAsked(holder, parts) {
+  let blob = null;
+  Object.defineProperty(holder, 'blob', {
+    enumerable: true,
+    get() {
+      if (!blob) {
+        blob = new Blob(parts, { type: 'text/plain;charset=utf-8' });
+        parts = null;
+      }
+      return blob;
+    },
+  });
+  return holder;
 }
 
 // ---- Words.
@@ -275,6 +293,9 @@ let startedBy = null;  // the button of the conversion running
 function sourceOf(field, lineBreaks) {
   const source = sources.get(field);
   if (source && source.blob) return { blob: source.blob, encoding: source.encoding };
+  if (source && source.pasted) {
+    return { text: source.text, crlf: lineBreaks && $('line-break').value === 'crlf', pasted: true };
+  }
   if (source) return { text: source.text };
   return { text: field.value, crlf: lineBreaks && $('line-break').value === 'crlf' };
 }
@@ -349,7 +370,9 @@ async function convert(decode) {
         saved: result.saved, size: describeSize(result.size), what });
     } else {
       to.value = result.start;
-      setSource(to, { blob: result.blob, name, encoding: 'utf-8', partial: true, size: describeSize(result.size), what });
+      // The result's own Blob, made only when asked for.
+      setSource(to, Object.defineProperty({ name, encoding: 'utf-8', partial: true, size: describeSize(result.size), what },
+        'blob', { enumerable: true, get: () => result.blob }));
     }
     let line = decode
       ? `完成（代码页 ${page}）：结果 ${count(result.characters)} 个字符，${count(result.bytes)} 字节。`
@@ -520,18 +543,71 @@ for (const field of [fields.text, fields.byteSet]) {
   });
 }
 
+// ---- Pasting.
+
+// A field lays a long text out again and again, for seconds each time: a
+// paste this long (in UTF-8) is kept as the field's source instead, as an
+// opened file is: the field shows its start, read only, and saving,
+// copying and converting take the whole.
+const PASTE_KEPT = 1 << 20;
+const PASTE_START_SHOWN = 64 << 10;  // UTF-16 units
+
+function utf8Size(text) {
+  let size = text.length;
+  for (let i = 0; i < text.length; ++i) {
+    const unit = text.charCodeAt(i);
+    // Two units of a surrogate pair: two bytes each.
+    if (unit >= 0x80) size += unit >= 0x800 && (unit < 0xD800 || unit > 0xDFFF) ? 2 : 1;
+  }
+  return size;
+}
+
+// Kept as pasted: the worker makes its line breaks LF, as a field makes
+// them, chunk by chunk off this thread.
+function keepPasted(field, text) {
+  const start = text.slice(0, 2 * PASTE_START_SHOWN).replace(/\r\n?/g, '\n');
+  let end = Math.min(start.length, PASTE_START_SHOWN);
+  const last = start.charCodeAt(end - 1);
+  if (end < start.length && last >= 0xD800 && last < 0xDC00) --end;
+  field.value = start.slice(0, end);
+  // Its length as a field counts it, in UTF-16 units: its size in UTF-8
+  // would take a pass over all of it on this thread.
+  const length = `${count(text.length)} 个字符`;
+  setSource(field, { text, pasted: true, partial: true, size: length, what: '粘贴的文本' });
+  savedNames.delete(field);
+  notesList.replaceChildren();
+  status.textContent = `已粘贴 ${length}；字段里只显示开头，转换用整个粘贴的文本。`;
+}
+
+for (const field of Object.values(fields)) {
+  field.addEventListener('paste', (event) => {
+    // A field showing only the start of something takes no paste.
+    if (!event.clipboardData || field.readOnly) return;
+    const pasted = event.clipboardData.getData('text/plain');
+    // Each unit is one to three bytes.
+    if (pasted.length * 3 < PASTE_KEPT || (pasted.length < PASTE_KEPT && utf8Size(pasted) < PASTE_KEPT)) return;
+    event.preventDefault();
+    keepPasted(field, pasted);
+  });
+}
+
+// A kept text as a field would hold it: a paste's line breaks made LF.
+function keptText(source) {
+  return source.pasted ? source.text.replace(/\r\n?/g, '\n') : source.text;
+}
+
 // The whole of what a field stands for, as its bytes: a file as it was
-// opened, a result or typed text as UTF-8.
+// opened, a result or typed or pasted text as UTF-8.
 function blobOf(field) {
   const source = sources.get(field);
   if (source && source.blob) return source.blob;
-  return new Blob([source ? source.text : field.value], { type: 'text/plain;charset=utf-8' });
+  return new Blob([source ? keptText(source) : field.value], { type: 'text/plain;charset=utf-8' });
 }
 
 // The whole text a field stands for.
 async function textOf(field) {
   const source = sources.get(field);
-  if (!source || !source.blob) return source ? source.text : field.value;
+  if (!source || !source.blob) return source ? keptText(source) : field.value;
   if (source.encoding === 'code-page') {
     const read = await runInWorker({ mode: 'read', codePage: codePage(), blob: source.blob, encoding: 'code-page' });
     return 'text' in read ? read.text : read.blob.text();

@@ -9,10 +9,12 @@
 // time and hands each chunk over; the result comes back the same way.
 //
 // From the page: {module} once, then
-//   {id, mode, codePage, text | size, crlf, encoding, separators, target}
+//   {id, mode, codePage, text | size, crlf, pasted, encoding, separators, target}
 //     (`mode`: 'encode', 'decode', 'read' (a file of the code page's bytes
 //     to text) or 'write' (a text to the code page's bytes);
 //     `text`: a field's text, its LF written as CR LF where `crlf` is set;
+//     `pasted`: the text is as pasted, its CR LF and CR still to be made LF
+//     as a field makes them;
 //     `size`: the bytes of a file or an earlier result, which follow as
 //     {id, chunk: ArrayBuffer}, the last one with `last` set, in
 //     `encoding`: 'utf-8' (the default), 'utf-16le', 'utf-16be' or
@@ -126,16 +128,22 @@ async function feed(job, n, last, output) {
   await output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
 }
 
-async function fromText(job, text, crlf, id, output) {
+// The line breaks of a piece of text as the conversion takes them.
+function lineBreaks(piece, crlf, pasted) {
+  if (!pasted) return crlf ? piece.replace(/\n/g, '\r\n') : piece;
+  return crlf ? piece.replace(/\r\n?|\n/g, '\r\n') : piece.replace(/\r\n?/g, '\n');
+}
+
+async function fromText(job, text, crlf, pasted, id, output) {
   const encoder = new TextEncoder();
   const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
   let at = 0;
   do {
     let end = Math.min(text.length, at + units);
-    // A surrogate pair stays whole.
+    // A surrogate pair stays whole, and so does CR LF.
     const last = text.charCodeAt(end - 1);
-    if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
-    const piece = crlf ? text.slice(at, end).replace(/\n/g, '\r\n') : text.slice(at, end);
+    if (end < text.length && ((last >= 0xD800 && last < 0xDC00) || last === 13)) --end;
+    const piece = lineBreaks(text.slice(at, end), crlf, pasted);
     const room = wasm.job_input(job, piece.length * 3);
     const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
     at = end;
@@ -211,7 +219,7 @@ async function convert(request) {
       : new Output(request.id);
     if (fromFile && encoding.startsWith('utf-16')) await fromUtf16Chunks(job, request.size, encoding, request.id, output);
     else if (fromFile) await fromChunks(job, request.size, request.id, output);
-    else await fromText(job, request.text, request.crlf, request.id, output);
+    else await fromText(job, request.text, request.crlf, request.pasted, request.id, output);
     const result = await output.finish();
     result.bytes = wasm.job_bytes(job);
     result.characters = wasm.job_characters(job);

@@ -13,6 +13,7 @@
 //   click(id), focus(id), press(key, {shift}), type(text)
 //   value(id), text(id)
 //   upload(buttonId, file)  the file chosen after a click on the button
+//   paste(id, unit, count, end)  unit.repeat(count) + end pasted into a field
 //   save(buttonId)          the bytes the button saves
 //   screenshot(file)        a PNG of the whole page
 //   resize(width, height)   the viewport about that size; its width comes back
@@ -104,6 +105,20 @@ class PuppeteerPage {
     const [chooser] = await Promise.all([this.page.waitForFileChooser(), this.page.click('#' + buttonId)]);
     await chooser.accept([file]);
   }
+  // A real paste: the text put on the clipboard, then Ctrl+V in the field.
+  async paste(id, unit, count, end = '') {
+    if (this.engine === 'chromium') {
+      const origin = new URL(this.page.url()).origin;
+      await this.page.browserContext().overridePermissions(origin === 'null' ? 'file://' : origin,
+        ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    }
+    // A click first: firefox lets a page write the clipboard just after one.
+    await this.page.click('#' + id);
+    await this.page.evaluate((text, n, last) => navigator.clipboard.writeText(text.repeat(n) + last), unit, count, end);
+    await this.page.keyboard.down('Control');
+    await this.page.keyboard.press('v');
+    await this.page.keyboard.up('Control');
+  }
   save(buttonId) { return this.browser.save(this, buttonId); }
   screenshot(file) { return this.page.screenshot({ path: file, fullPage: true }); }
   async resize(width, height) {
@@ -142,6 +157,7 @@ class PuppeteerBrowser {
   }
 
   async save(page, buttonId) {
+    if (!this.downloads) throw new Error('saving: the browser was launched without a download folder');
     if (this.engine === 'chromium') {
       const done = new Promise((resolve) => { this.finished = resolve; });
       await page.click(buttonId);
@@ -291,6 +307,23 @@ class WebDriverPage {
     }, buttonId);
     const input = await this.command('POST', '/element', { using: 'css selector', value: 'input[type=file]' });
     await this.command('POST', `/element/${input[ELEMENT]}/value`, { text: file });
+  }
+
+  // WebKitGTK under WebDriver refuses a page the clipboard: the paste event
+  // as the browser dispatches it, and where the page lets it be, the text
+  // put into the field as a paste puts it.
+  paste(id, unit, count, end = '') {
+    return this.evaluate((fieldId, text, n, last) => {
+      const field = document.getElementById(fieldId);
+      const pasted = text.repeat(n) + last;
+      const data = new DataTransfer();
+      data.setData('text/plain', pasted);
+      field.focus();
+      const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+      if (!field.dispatchEvent(event)) return;
+      field.setRangeText(pasted.replace(/\r\n?/g, '\n'), field.selectionStart, field.selectionEnd, 'end');
+      field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+    }, id, unit, count, end);
   }
 
   // MiniBrowser asks where to put a download: what the button would save

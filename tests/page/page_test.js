@@ -22,8 +22,8 @@ const PAGE = path.resolve(process.env.PLIMSETT_PAGE);
 const PAGE_URL = 'file://' + PAGE.split(path.sep).map(encodeURIComponent).join('/');
 const OUT = process.env.PLIMSETT_TEST_OUTPUT;
 const BYTESETTEXT = process.env.BYTESETTEXT;
-const CHUNK = 1 << 20;  // the page's chunk of a file, in bytes
-const TEXT_CHUNK = Math.floor(CHUNK / 3);  // the worker's chunk of a field's text, in UTF-16 units
+const CHUNK = 4 << 20;  // the page's chunk of a file, in bytes
+const TEXT_CHUNK = Math.floor((1 << 20) / 3);  // the worker's chunk of a field's text, in UTF-16 units
 const SKIPPED = 77;
 
 const engine = process.argv[2];
@@ -967,35 +967,49 @@ groups.big_text = () => withBrowser(async (browser) => {
       assert.match(await text(page, 'status'), new RegExp(`结果 ${numbersIn(fs.readFileSync(reference))} 个数，即代码页中的 \\S+ 字节。 结果太长`));
     }
 
-    // 100 MB typed into the field (LF there, CR LF in the text converted).
-    // Not in firefox, which lays such a field out again at every change of
-    // the page around it, for 10-20 s each time.
-    if (engine !== 'firefox') {
-      const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
-      const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
-      const typedFile = path.join(OUT, 'typed.txt');
-      fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
-      const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
-      fs.rmSync(typedFile);
-      assert.equal(typed.status, 0, typed.err);
-      // The field lays out its 100 MB once, for seconds, before the click:
-      // what is watched is the conversion.
-      await page.evaluate(async (text, count) => {
-        const field = document.getElementById('text');
-        field.value = (text + '\n').repeat(count);
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      }, line, lines);
+    // 100 MB of text, CR LF in the text converted. No one types 100 MB:
+    // such a text reaches a field by pasting, which the page keeps itself,
+    // the field showing its start; so it comes in every engine. Put into
+    // the field by a script, 100 MB are laid out whole: chromium does so in
+    // seconds, so there the field's own text of that size is converted too;
+    // firefox lays it out again at every change of the page around it, for
+    // 10-20 s each time, and WebKit's web process spends most of a minute
+    // on it and has crashed doing so.
+    const line = '中文字节集 Plimsett 1234567890，全角１２３；'.repeat(64);
+    const lines = Math.ceil(100e6 / Buffer.byteLength(line + '\r\n'));
+    const typedFile = path.join(OUT, 'typed.txt');
+    fs.writeFileSync(typedFile, (line + '\r\n').repeat(lines));
+    const typed = bytesettext(['encode', '--code-page', '936', typedFile]);
+    fs.rmSync(typedFile);
+    assert.equal(typed.status, 0, typed.err);
+    for (const way of engine === 'chromium' ? ['pasted', 'in the field'] : ['pasted']) {
+      // A field showing the start of a file takes no paste: emptied first.
+      await setField(page, 'text', '');
+      if (way === 'pasted') {
+        await page.paste('text', line + '\r\n', lines);
+        await page.waitFor(() => document.getElementById('status').textContent.startsWith('已粘贴'));
+        const shown = lf((line + '\r\n').repeat(Math.ceil((64 << 10) / line.length))).slice(0, 64 << 10);
+        assert.equal(await field(page, 'text'), shown, 'the start of the paste shown');
+      } else {
+        // The field lays out its 100 MB once, for seconds, before the
+        // click: what is watched is the conversion. LF there.
+        await page.evaluate(async (text, count) => {
+          const field = document.getElementById('text');
+          field.value = (text + '\n').repeat(count);
+          field.dispatchEvent(new Event('input', { bubbles: true }));
+          await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        }, line, lines);
+      }
       await setField(page, 'decoded-text', '');
       const typedSeen = await watch(page, 'encode');
-      console.log(`typed text, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
-      assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved: ${typedSeen}`);
+      console.log(`${way}, progress seen: ${typedSeen.map((v) => v.toFixed(2)).join(' ')}`);
+      assert.ok(new Set(typedSeen.filter((v) => v > 0 && v < 1)).size >= 2, `the progress bar moved (${way}): ${typedSeen}`);
       // Counted as the numbers, which are the text's bytes in the code page.
       const counted = numbersIn(typed.out);
-      assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`));
-      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'));
-      await setField(page, 'text', '');
+      assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`), way);
+      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'), way);
     }
+    await setField(page, 'text', '');
 
     // Cancel: the field keeps what it had, and the next conversion runs.
     if (picker) await page.evaluate(() => { window.pickerDeclines = false; });
@@ -1066,6 +1080,114 @@ groups.files = () => withBrowser(async (browser) => {
   await setField(page, 'byte-set', '99');
   await press(page, 'decode');
   assert.equal(await field(page, 'decoded-text'), 'c');
+  await noErrors(page);
+}, { downloads: true });
+
+// ---- Long pastes: kept by the page, not by the field.
+
+// Pastes `count` times `unit`, then `end`, into field `id`; whether the
+// page took the paste from the field, keeping it itself.
+async function paste(page, id, unit, count, end = '') {
+  await setField(page, id, '');
+  await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await page.paste(id, unit, count, end);
+  await page.waitFor((fieldId) => document.getElementById(fieldId).value !== '', id);
+  const kept = (await text(page, 'status')).startsWith('已粘贴');
+  const shown = await field(page, id);
+  const whole = lf(unit.repeat(count) + end);
+  if (kept) {
+    assert.equal(shown, whole.slice(0, 64 << 10), 'the start of the paste shown');
+  } else {
+    assert.ok(shown === whole, 'the paste in the field');
+  }
+  return kept;
+}
+
+groups.paste = () => withBrowser(async (browser) => {
+  fs.mkdirSync(OUT, { recursive: true });
+  const page = await openPage(browser);
+  const MiB = 1 << 20;
+  // 1 MiB of UTF-8 is the line: a character fewer stays in the field.
+  const han = '中';  // three bytes
+  assert.equal(await paste(page, 'text', han, Math.floor(MiB / 3)), false, 'a paste of 1 MiB less 1 byte');
+  assert.equal(await paste(page, 'text', han, Math.ceil(MiB / 3)), true, 'a paste of 1 MiB and 2 bytes');
+  const length = Math.ceil(MiB / 3).toLocaleString('zh-CN');
+  assert.match(await text(page, 'status'), new RegExp(`^已粘贴 ${length} 个字符；字段里只显示开头`));
+  // As a file opened into the field: read only, said in the field's own area.
+  assert.equal(await page.evaluate(() => document.getElementById('text').readOnly), true);
+  const note = await page.evaluate(() => {
+    const said = document.getElementById('text-partial');
+    return { hidden: said.hidden, text: said.textContent, beside: said.parentElement.contains(document.getElementById('text')) };
+  });
+  assert.deepEqual([note.hidden, note.beside], [false, true]);
+  assert.match(note.text, new RegExp(`只显示开头；整个粘贴的文本共 ${length} 个字符，转换也用整个粘贴的文本`));
+  assert.equal(await paste(page, 'text', 'a', MiB), true, 'a paste of 1 MiB of ASCII');
+
+  // Text of 60% ASCII and 40% Chinese over several of the worker's chunks,
+  // with a character that 936 lacks near the end: the field shows the
+  // start, the conversion takes all of it, CR LF or LF as chosen.
+  const unit = 'Plimsett 1234567890 中文字节集转换\r\n';
+  const count = Math.ceil(3 * MiB / Buffer.byteLength(unit));
+  for (const lineBreak of ['crlf', 'lf']) {
+    await choose(page, 'line-break', lineBreak);
+    await setField(page, 'byte-set', 'old');
+    assert.equal(await paste(page, 'text', unit, count, '😀'), true);
+    await press(page, 'encode');
+    // bytesettext refuses the emoji, which the page writes as ? (63).
+    const source = unit.repeat(count);
+    const reference = bytesettext(['encode', '--code-page', '936'], lineBreak === 'crlf' ? source : lf(source));
+    assert.equal(reference.status, 0, reference.err);
+    const whole = Buffer.concat([reference.out, Buffer.from(',63')]);
+    assert.ok((await page.save('save-byte-set')).equals(whole), `the whole paste converted (${lineBreak})`);
+    assert.equal(await field(page, 'byte-set'), whole.subarray(0, 64 << 10).toString('latin1'));
+    assert.match(await text(page, 'notes'), /U\+1F600/);
+  }
+
+  // A CR LF cut by the worker's chunks of text is one line break.
+  for (const lineBreak of ['crlf', 'lf']) {
+    await choose(page, 'line-break', lineBreak);
+    assert.equal(await paste(page, 'text', 'a', TEXT_CHUNK - 1, '\r\n' + 'b'.repeat(MiB)), true);
+    await press(page, 'encode');
+    const expected = bytesettext(['encode'], 'a'.repeat(TEXT_CHUNK - 1) + (lineBreak === 'crlf' ? '\r\n' : '\n') + 'b'.repeat(MiB));
+    assert.ok((await page.save('save-byte-set')).equals(expected.out), `CR LF across chunks (${lineBreak})`);
+  }
+
+  // Into the byte-set field: decoded whole.
+  assert.equal(await paste(page, 'byte-set', '214,208,97,', MiB / 8), true);
+  await press(page, 'decode');
+  assert.ok((await page.save('save-decoded-text')).equals(Buffer.from('中a'.repeat(MiB / 8))));
+
+  // Into the decoded-text field: saved and copied whole, its line breaks
+  // LF as a field makes them.
+  const lines = 'Plimsett 中文\r\n'.repeat(MiB / 8) + 'end\r';
+  assert.equal(await paste(page, 'decoded-text', lines, 1), true);
+  assert.match(await text(page, 'decoded-text-partial'), /整个粘贴的文本共 .* 个字符，可保存或复制/);
+  assert.ok((await page.save('save-decoded-text')).equals(Buffer.from(lf(lines))), 'the whole paste saved');
+  await recordCopies(page, { refuseApi: true });
+  const copiedBefore = (await page.evaluate(() => window.copied)).length;
+  const said = await copyWith(page, 'copy-decoded-text');
+  // WebKit lets the copy command run only at once after the click.
+  if (engine === 'webkit' && said.startsWith('复制失败')) {
+    assert.equal((await page.evaluate(() => window.copied)).length, copiedBefore);
+  } else {
+    assert.equal(said, `已复制 ${lf(lines).length.toLocaleString('zh-CN')} 个字符。`);
+    assert.ok(await page.evaluate((w) => window.copied[window.copied.length - 1] === w, lf(lines)));
+  }
+  // The clipboard API again, for the next paste.
+  await page.evaluate(() => { delete navigator.clipboard; });
+
+  // Typing changes nothing; let go of, the field is again what it shows.
+  await paste(page, 'text', han, MiB);
+  const shown = await field(page, 'text');
+  await page.focus('text');
+  await page.press('End');
+  await page.type('x');
+  assert.equal(await field(page, 'text'), shown);
+  await page.evaluate(() => document.querySelector('#text-partial .release').click());
+  assert.equal(await page.evaluate(() => document.getElementById('text').readOnly), false);
+  await page.type('x');
+  await press(page, 'encode');
+  assert.equal(await field(page, 'byte-set'), '120');
   await noErrors(page);
 }, { downloads: true });
 

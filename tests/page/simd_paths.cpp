@@ -1,0 +1,175 @@
+// The web page module's vector paths against the scalar ones, compiled for
+// WebAssembly with SIMD as the module is and run under Node's WASI:
+// - the window classifier of WebAssembly SIMD (ClassifyWindowPortable
+//   there) against the classifier of 64-bit words, which every build tests
+//   against a model of the window (tests/core/decode_window_test.cpp);
+// - ScanUtf8, which takes the SIMD prefix there, against
+//   ScanUtf8Reference, byte by byte, and CountUtf8Characters against its
+//   reference.
+// Inputs built for the cases that matter, then random ones of the bytes
+// that mean something to each. Prints the first difference and exits 1.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/decode_window.h"
+#include "encodings/utf8.h"
+#include "encodings/utf8_vectors.h"
+
+namespace {
+
+using plimsett::detail::kWindowReach;
+using plimsett::detail::WindowMasks;
+using Window = std::array<std::uint8_t, kWindowReach>;
+
+bool Same(const WindowMasks& a, const WindowMasks& b) {
+  return a.separators == b.separators && a.blanks == b.blanks && a.signs == b.signs &&
+         a.minus == b.minus && a.wideSigns == b.wideSigns && a.digits == b.digits &&
+         a.wideDigits == b.wideDigits && a.plain == b.plain;
+}
+
+int checked = 0;
+
+bool Check(const Window& window, const char* what) {
+  ++checked;
+  const WindowMasks vector = plimsett::detail::ClassifyWindowPortable(window.data());
+  const WindowMasks scalar = plimsett::detail::ClassifyWindowWords(window.data());
+  if (Same(vector, scalar)) return true;
+  std::printf("%s: the SIMD classifier differs from the scalar one on\n", what);
+  for (const std::uint8_t b : window) std::printf(" %02X", b);
+  std::printf(
+      "\n  separators %016llx %016llx\n  blanks %016llx %016llx\n  digits %016llx %016llx\n",
+      static_cast<unsigned long long>(vector.separators),
+      static_cast<unsigned long long>(scalar.separators),
+      static_cast<unsigned long long>(vector.blanks),
+      static_cast<unsigned long long>(scalar.blanks),
+      static_cast<unsigned long long>(vector.digits),
+      static_cast<unsigned long long>(scalar.digits));
+  return false;
+}
+
+// The bytes that mean something to a classifier (each edge of each range
+// and a byte beside it), and some that do not.
+constexpr std::uint8_t kAlphabet[] = {
+    ',',  '0',  '5',  '9',  '/',  ':',  ' ',  '\t', '\r', '\n', '\v', '\f',
+    0x08, 0x0E, '+',  '-',  'x',  0xA3, 0xA1, 0xA2, 0xA4, 0xB0, 0xB9, 0xAF,
+    0xBA, 0xAB, 0xAC, 0xAD, 0xAE, 0xEE, 0x81, 0x80, 0x7F, 0xFF, 0x00,
+};
+
+bool CheckUtf8(const std::string& text, const char* what) {
+  ++checked;
+  const std::size_t counted = plimsett::encodings::CountUtf8Characters(text);
+  const std::size_t countedByByte = plimsett::encodings::CountUtf8CharactersReference(text);
+  if (counted != countedByByte) {
+    std::printf("%s: CountUtf8Characters %zu, the reference %zu, on %zu bytes\n", what, counted,
+                countedByByte, text.size());
+    return false;
+  }
+  using plimsett::encodings::Utf8Scan;
+  const Utf8Scan vector = plimsett::encodings::ScanUtf8(text);
+  const Utf8Scan scalar = plimsett::encodings::ScanUtf8Reference(text);
+  if (vector.valid == scalar.valid && vector.stop == scalar.stop && vector.length == scalar.length)
+    return true;
+  std::printf(
+      "%s: ScanUtf8 differs from ScanUtf8Reference (valid %zu %zu, stop %d %d, length %zu %zu) "
+      "on\n",
+      what, vector.valid, scalar.valid, static_cast<int>(vector.stop),
+      static_cast<int>(scalar.stop), vector.length, scalar.length);
+  for (const char c : text) std::printf(" %02X", static_cast<unsigned char>(c));
+  std::printf("\n");
+  return false;
+}
+
+// Each edge of what a lead byte allows after it, and bytes beside them.
+constexpr unsigned char kUtf8Alphabet[] = {
+    'a',  0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+    0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFF,
+};
+
+bool Utf8Cases() {
+  // Well-formed text of every length of sequence, over several blocks of
+  // 64 bytes, with each byte changed to each byte of the alphabet in turn,
+  // and cut at every length.
+  const std::string good =
+      "ab\xC2\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF";
+  std::string text;
+  while (text.size() < 300) text += good;
+  if (!CheckUtf8(text, "well-formed text")) return false;
+  // The vectors take all of it but the bytes that fill no block, so that a
+  // path that stops early (and leaves the rest to the reference) is seen.
+  const auto prefix = plimsett::encodings::detail::FastestUtf8Prefix();
+  for (std::size_t length = 64; length <= text.size(); ++length) {
+    const std::size_t whole =
+        prefix == nullptr ? 0 : prefix(reinterpret_cast<const unsigned char*>(text.data()), length);
+    if (whole + 64 + 3 < length) {
+      std::printf("the SIMD path took %zu of %zu well-formed bytes\n", whole, length);
+      return false;
+    }
+  }
+  for (std::size_t at = 0; at < 200; ++at) {
+    for (const unsigned char other : kUtf8Alphabet) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(other);
+      if (!CheckUtf8(changed, "one byte changed")) return false;
+    }
+  }
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    if (!CheckUtf8(text.substr(0, cut), "cut off")) return false;
+  }
+  // Random text: mostly well formed sequences with a wrong byte here and
+  // there, and all random bytes of the alphabet.
+  std::mt19937 rng(20261213);
+  for (int round = 0; round < 100000; ++round) {
+    std::string random;
+    const std::size_t length = rng() % 400;
+    const bool noise = round % 2 == 0;
+    while (random.size() < length) {
+      if (noise || rng() % 50 == 0) {
+        random += static_cast<char>(kUtf8Alphabet[rng() % std::size(kUtf8Alphabet)]);
+      } else {
+        random += good.substr(0, 2 + rng() % (good.size() - 2));
+      }
+    }
+    if (!CheckUtf8(random, "random text")) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  if (!Utf8Cases()) return 1;
+  // Each meaningful byte, and each pair of them, at every position of a
+  // window of digits and commas (the encoder's) and of a window of lead
+  // bytes.
+  for (const std::uint8_t fill : {std::uint8_t{'1'}, std::uint8_t{','}, std::uint8_t{0x81}}) {
+    for (std::size_t at = 0; at + 1 < kWindowReach; ++at) {
+      for (const std::uint8_t first : kAlphabet) {
+        for (const std::uint8_t second : kAlphabet) {
+          Window window;
+          window.fill(fill);
+          window[at] = first;
+          window[at + 1] = second;
+          if (!Check(window, "a pair at one position")) return 1;
+        }
+      }
+    }
+  }
+  // Random windows, from all high bytes to none.
+  std::mt19937 rng(20261213);
+  for (int round = 0; round < 200000; ++round) {
+    Window window;
+    const auto highShare = rng() % 5;
+    for (std::uint8_t& b : window) {
+      do {
+        b = kAlphabet[rng() % std::size(kAlphabet)];
+      } while ((b >= 0x81 && b != 0xFF) != (rng() % 4 < highShare));
+    }
+    if (!Check(window, "a random window")) return 1;
+  }
+  std::printf("%d cases: the SIMD paths agree with the scalar ones\n", checked);
+  return 0;
+}
