@@ -32,10 +32,13 @@ inline void Store(void* p, Vector x) { _mm_storeu_si128(static_cast<__m128i*>(p)
 inline Vector Splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
 inline Vector Zero() { return _mm_setzero_si128(); }
 inline Vector Or(Vector x, Vector y) { return _mm_or_si128(x, y); }
+inline Vector And(Vector x, Vector y) { return _mm_and_si128(x, y); }
 inline Vector Add(Vector x, Vector y) { return _mm_add_epi8(x, y); }
 inline Vector Sub(Vector x, Vector y) { return _mm_sub_epi8(x, y); }
 inline Vector MinUnsigned(Vector x, Vector y) { return _mm_min_epu8(x, y); }
 inline Vector Equal(Vector x, Vector y) { return _mm_cmpeq_epi8(x, y); }
+// All ones where the lane, read as signed, is above the other's.
+inline Vector GreaterSigned(Vector x, Vector y) { return _mm_cmpgt_epi8(x, y); }
 // Bit k set where lane k has its bit 7 set.
 inline unsigned HighBits(Vector x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
 #else
@@ -45,10 +48,12 @@ inline void Store(void* p, Vector x) { wasm_v128_store(p, x); }
 inline Vector Splat(std::uint8_t b) { return wasm_u8x16_splat(b); }
 inline Vector Zero() { return wasm_i64x2_const(0, 0); }
 inline Vector Or(Vector x, Vector y) { return wasm_v128_or(x, y); }
+inline Vector And(Vector x, Vector y) { return wasm_v128_and(x, y); }
 inline Vector Add(Vector x, Vector y) { return wasm_i8x16_add(x, y); }
 inline Vector Sub(Vector x, Vector y) { return wasm_i8x16_sub(x, y); }
 inline Vector MinUnsigned(Vector x, Vector y) { return wasm_u8x16_min(x, y); }
 inline Vector Equal(Vector x, Vector y) { return wasm_i8x16_eq(x, y); }
+inline Vector GreaterSigned(Vector x, Vector y) { return wasm_i8x16_gt(x, y); }
 inline unsigned HighBits(Vector x) { return wasm_i8x16_bitmask(x); }
 #endif
 
@@ -75,6 +80,34 @@ inline bool AllAscii(const unsigned char* p, std::size_t n) {
   unsigned char any = 0;
   for (; i < n; ++i) any |= p[i];
   return any < 0x80;
+}
+
+// The length of the run of bytes 01 to 7F at the start of the `n` bytes at
+// `p`: ASCII with no zero, which a code page that keeps ASCII as it is takes
+// byte for byte and which holds as many characters as bytes. A byte-set
+// text is such a run from end to end.
+inline std::size_t PlainAsciiPrefixReference(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && p[i] != 0 && p[i] < 0x80) ++i;
+  return i;
+}
+
+inline std::size_t PlainAsciiPrefix(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#if PLIMSETT_BYTE_VECTORS
+  using namespace bytes16;
+  // Read as signed, exactly the bytes 01 to 7F are above zero.
+  const auto plain = [&](std::size_t at) { return GreaterSigned(Load(p + at), Zero()); };
+  for (; i + 64 <= n; i += 64) {
+    const Vector all = And(And(plain(i), plain(i + 16)), And(plain(i + 32), plain(i + 48)));
+    if (HighBits(all) != 0xFFFF) break;
+  }
+  for (; i + 16 <= n; i += 16) {
+    const unsigned bits = HighBits(plain(i));
+    if (bits != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(bits));
+  }
+#endif
+  return i + PlainAsciiPrefixReference(p + i, n - i);
 }
 
 // Copies the ASCII bytes at the start of the `n` bytes at `p` to `out` and

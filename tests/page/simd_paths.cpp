@@ -6,6 +6,7 @@
 // - ScanUtf8, which takes the SIMD prefix there, against
 //   ScanUtf8Reference, byte by byte, and CountUtf8Characters against its
 //   reference;
+// - PlainAsciiPrefix against PlainAsciiPrefixReference;
 // - a flat code page's conversions, which walk blocks of 64 bytes there,
 //   against a character-by-character reading of the same tables.
 // Inputs built for the cases that matter, then random ones of the bytes
@@ -146,6 +147,45 @@ bool Utf8Cases() {
 void PrintBytes(std::string_view bytes) {
   for (const char c : bytes) std::printf(" %02X", static_cast<unsigned char>(c));
   std::printf("\n");
+}
+
+bool CheckPlain(std::string_view text, const char* what) {
+  ++checked;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t vector = plimsett::encodings::detail::PlainAsciiPrefix(p, text.size());
+  const std::size_t scalar = plimsett::encodings::detail::PlainAsciiPrefixReference(p, text.size());
+  if (vector == scalar) return true;
+  std::printf("%s: PlainAsciiPrefix %zu, the reference %zu, on", what, vector, scalar);
+  PrintBytes(text);
+  return false;
+}
+
+bool PlainCases() {
+  // Plain ASCII of every length up to several vectors, with each byte
+  // changed in turn to each byte that ends it or does not.
+  constexpr unsigned char kEdges[] = {0x00, 0x01, ',', 0x7F, 0x80, 0xC2, 0xFF};
+  std::string text;
+  for (std::size_t length = 0; length <= 200; ++length) {
+    text.assign(length, '7');
+    if (!CheckPlain(text, "plain ASCII")) return false;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const unsigned char edge : kEdges) {
+        std::string changed = text;
+        changed[at] = static_cast<char>(edge);
+        if (!CheckPlain(changed, "one byte changed")) return false;
+      }
+    }
+  }
+  std::mt19937 rng(936);
+  for (int round = 0; round < 100000; ++round) {
+    std::string random(rng() % 300, ',');
+    for (char& c : random) {
+      c = static_cast<char>(rng() % 500 == 0 ? kEdges[rng() % std::size(kEdges)]
+                                             : '0' + rng() % 10);
+    }
+    if (!CheckPlain(random, "random text")) return false;
+  }
+  return true;
 }
 
 // A double-byte code page as the module's tables hold one: ASCII as it is,
@@ -315,7 +355,7 @@ bool CodePageCases() {
 }  // namespace
 
 int main() {
-  if (!Utf8Cases() || !CodePageCases()) return 1;
+  if (!Utf8Cases() || !PlainCases() || !CodePageCases()) return 1;
   // Each meaningful byte, and each pair of them, at every position of a
   // window of digits and commas (the encoder's) and of a window of lead
   // bytes.
