@@ -239,6 +239,11 @@ Converted FlatCodePage::FromUtf8With(detail::FromUtf8Blocks blocks, std::string_
   const auto starts = [](const unsigned char* block, unsigned from) {
     return detail::HighBytes<true>(block) & ~std::uint64_t{0} << from;
   };
+#if defined(__wasm_simd128__)
+  // In the web page's module the walk by blocks made an encode slower
+  // (bench/page-module-speed.js), where it made a decode's way back faster.
+  if (blocks == nullptr) return Translate(asciiAsItIs_, text, out, nullptr, step);
+#endif
   if (blocks == nullptr || !asciiAsItIs_) return Translate(asciiAsItIs_, text, out, starts, step);
   return WithBlocks(text, out, starts, step, [&](const unsigned char* p, std::size_t n, char*& o) {
     return blocks(p, n, forms, o);
