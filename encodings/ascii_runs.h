@@ -7,11 +7,58 @@
 #include <cstdint>
 #include <cstring>
 
+// Sixteen bytes at a time with SSE2 (every x86-64 processor) or with
+// WebAssembly SIMD (the web page's module): the few operations below, which
+// both supply lane for lane.
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define PLIMSETT_BYTE_VECTORS 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define PLIMSETT_BYTE_VECTORS 1
+#else
+#define PLIMSETT_BYTE_VECTORS 0
 #endif
 
 namespace plimsett::encodings::detail {
+
+#if PLIMSETT_BYTE_VECTORS
+namespace bytes16 {
+
+#if defined(__SSE2__)
+using Vector = __m128i;
+inline Vector Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, Vector x) { _mm_storeu_si128(static_cast<__m128i*>(p), x); }
+inline Vector Splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline Vector Zero() { return _mm_setzero_si128(); }
+inline Vector Or(Vector x, Vector y) { return _mm_or_si128(x, y); }
+inline Vector And(Vector x, Vector y) { return _mm_and_si128(x, y); }
+inline Vector Add(Vector x, Vector y) { return _mm_add_epi8(x, y); }
+inline Vector Sub(Vector x, Vector y) { return _mm_sub_epi8(x, y); }
+inline Vector MinUnsigned(Vector x, Vector y) { return _mm_min_epu8(x, y); }
+inline Vector Equal(Vector x, Vector y) { return _mm_cmpeq_epi8(x, y); }
+// All ones where the lane, read as signed, is above the other's.
+inline Vector GreaterSigned(Vector x, Vector y) { return _mm_cmpgt_epi8(x, y); }
+// Bit k set where lane k has its bit 7 set.
+inline unsigned HighBits(Vector x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
+#else
+using Vector = v128_t;
+inline Vector Load(const void* p) { return wasm_v128_load(p); }
+inline void Store(void* p, Vector x) { wasm_v128_store(p, x); }
+inline Vector Splat(std::uint8_t b) { return wasm_u8x16_splat(b); }
+inline Vector Zero() { return wasm_i64x2_const(0, 0); }
+inline Vector Or(Vector x, Vector y) { return wasm_v128_or(x, y); }
+inline Vector And(Vector x, Vector y) { return wasm_v128_and(x, y); }
+inline Vector Add(Vector x, Vector y) { return wasm_i8x16_add(x, y); }
+inline Vector Sub(Vector x, Vector y) { return wasm_i8x16_sub(x, y); }
+inline Vector MinUnsigned(Vector x, Vector y) { return wasm_u8x16_min(x, y); }
+inline Vector Equal(Vector x, Vector y) { return wasm_i8x16_eq(x, y); }
+inline Vector GreaterSigned(Vector x, Vector y) { return wasm_i8x16_gt(x, y); }
+inline unsigned HighBits(Vector x) { return wasm_i8x16_bitmask(x); }
+#endif
+
+}  // namespace bytes16
+#endif
 
 // Up to two ranges of byte values, as the lead bytes of a code page lie.
 struct ByteRanges {
@@ -23,14 +70,11 @@ struct ByteRanges {
 // Whether every one of the `n` bytes at `p` is ASCII.
 inline bool AllAscii(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
+  using namespace bytes16;
   for (; i + 64 <= n; i += 64) {
-    const auto load = [&](std::size_t k) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
-    };
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
-    if (_mm_movemask_epi8(any) != 0) return false;
+    const auto load = [&](std::size_t k) { return Load(p + i + k); };
+    if (HighBits(Or(Or(load(0), load(16)), Or(load(32), load(48)))) != 0) return false;
   }
 #endif
   unsigned char any = 0;
@@ -38,16 +82,44 @@ inline bool AllAscii(const unsigned char* p, std::size_t n) {
   return any < 0x80;
 }
 
+// The length of the run of bytes 01 to 7F at the start of the `n` bytes at
+// `p`: ASCII with no zero, which a code page that keeps ASCII as it is takes
+// byte for byte and which holds as many characters as bytes. A byte-set
+// text is such a run from end to end.
+inline std::size_t PlainAsciiPrefixReference(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && p[i] != 0 && p[i] < 0x80) ++i;
+  return i;
+}
+
+inline std::size_t PlainAsciiPrefix(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#if PLIMSETT_BYTE_VECTORS
+  using namespace bytes16;
+  // Read as signed, exactly the bytes 01 to 7F are above zero.
+  const auto plain = [&](std::size_t at) { return GreaterSigned(Load(p + at), Zero()); };
+  for (; i + 64 <= n; i += 64) {
+    const Vector all = And(And(plain(i), plain(i + 16)), And(plain(i + 32), plain(i + 48)));
+    if (HighBits(all) != 0xFFFF) break;
+  }
+  for (; i + 16 <= n; i += 16) {
+    const unsigned bits = HighBits(plain(i));
+    if (bits != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(bits));
+  }
+#endif
+  return i + PlainAsciiPrefixReference(p + i, n - i);
+}
+
 // Copies the ASCII bytes at the start of the `n` bytes at `p` to `out` and
 // returns how many there are. Whole vectors are copied, so up to 15 bytes
 // after the run may be written too, but never past out + n.
 inline std::size_t CopyAsciiRun(const unsigned char* p, std::size_t n, char* out) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
   for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const bytes16::Vector bytes = bytes16::Load(p + i);
+    bytes16::Store(out + i, bytes);
+    const unsigned high = bytes16::HighBits(bytes);
     if (high != 0) return i + static_cast<std::size_t>(std::countr_zero(high));
   }
 #endif
@@ -64,12 +136,9 @@ inline std::size_t CopyAsciiRun(const unsigned char* p, std::size_t n, char* out
   return i;
 }
 
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
 
-inline void Copy16(const unsigned char* p, char* out) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
+inline void Copy16(const unsigned char* p, char* out) { bytes16::Store(out, bytes16::Load(p)); }
 
 // Copies the `size` bytes of ASCII at `p` to `out`, 16 at a time: up to 15
 // bytes more are read and written, 16 even where `size` is 0.
@@ -85,13 +154,12 @@ inline void CopyAsciiGap(const unsigned char* p, std::size_t size, char* out) {
 // kLeadsOnly 0xC0 or more (the first bytes of UTF-8 sequences).
 template <bool kLeadsOnly>
 std::uint64_t HighBytes(const unsigned char* p) {
+  using namespace bytes16;
   std::uint64_t mask = 0;
   for (unsigned k = 0; k < 4; ++k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-    if constexpr (kLeadsOnly) {
-      bits &= static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(bytes, bytes)));
-    }
+    const Vector bytes = Load(p + 16 * k);
+    unsigned bits = HighBits(bytes);
+    if constexpr (kLeadsOnly) bits &= HighBits(Add(bytes, bytes));
     mask |= std::uint64_t{bits} << (16 * k);
   }
   return mask;
@@ -99,16 +167,17 @@ std::uint64_t HighBytes(const unsigned char* p) {
 
 // Bit k set where byte k of the 64 at `p` lies in one of `ranges`.
 inline std::uint64_t BytesIn(const unsigned char* p, const ByteRanges& ranges) {
+  using namespace bytes16;
   std::uint64_t mask = 0;
   for (unsigned k = 0; k < 4; ++k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    __m128i in = _mm_setzero_si128();
+    const Vector bytes = Load(p + 16 * k);
+    Vector in = Zero();
     for (unsigned r = 0; r < ranges.count; ++r) {
-      const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(ranges.first[r])));
-      const __m128i span = _mm_set1_epi8(static_cast<char>(ranges.last[r] - ranges.first[r]));
-      in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset));
+      const Vector offset = Sub(bytes, Splat(ranges.first[r]));
+      const Vector span = Splat(static_cast<std::uint8_t>(ranges.last[r] - ranges.first[r]));
+      in = Or(in, Equal(MinUnsigned(offset, span), offset));
     }
-    mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(in))} << (16 * k);
+    mask |= std::uint64_t{HighBits(in)} << (16 * k);
   }
   return mask;
 }

@@ -106,7 +106,7 @@ Converted Translate(bool ascii, std::string_view in, char* out, [[maybe_unused]]
   const std::size_t n = in.size();
   char* o = out;
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
   if constexpr (!std::is_same_v<Starts, std::nullptr_t>) {
     if (ascii) {
       bool refused = false;
@@ -132,7 +132,7 @@ Converted Translate(bool ascii, std::string_view in, char* out, [[maybe_unused]]
   return {static_cast<std::size_t>(o - out), kNothingRefused};
 }
 
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
 // Translate where ASCII stays as it is, with a vector path `blocks(p, n,
 // o)` (see detail::FromUtf8Blocks) taking the blocks it can; each block it
 // leaves goes the scalar walk's way, and the vectors take over after it.
@@ -172,7 +172,7 @@ Converted FlatCodePage::ToUtf8With(detail::ToUtf8Blocks blocks, std::string_view
     o += entry.count;
     return std::size_t{lead ? 2u : 1u};
   };
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
   // The lead bytes as ranges of values, two at the most.
   detail::ByteRanges leads;
   for (unsigned byte = 0x80; byte < 0x100; ++byte) {
@@ -234,11 +234,16 @@ Converted FlatCodePage::FromUtf8With(detail::FromUtf8Blocks blocks, std::string_
     o += entry.count;
     return length;
   };
-#if defined(__SSE2__)
+#if PLIMSETT_BYTE_VECTORS
   // Continuation bytes begin nothing.
   const auto starts = [](const unsigned char* block, unsigned from) {
     return detail::HighBytes<true>(block) & ~std::uint64_t{0} << from;
   };
+#if defined(__wasm_simd128__)
+  // In the web page's module the walk by blocks made an encode slower
+  // (bench/page-module-speed.js), where it made a decode's way back faster.
+  if (blocks == nullptr) return Translate(asciiAsItIs_, text, out, nullptr, step);
+#endif
   if (blocks == nullptr || !asciiAsItIs_) return Translate(asciiAsItIs_, text, out, starts, step);
   return WithBlocks(text, out, starts, step, [&](const unsigned char* p, std::size_t n, char*& o) {
     return blocks(p, n, forms, o);

@@ -25,6 +25,7 @@
 
 #include "core/byte_set_text.h"
 #include "core/piece_faults.h"
+#include "encodings/ascii_runs.h"
 #include "encodings/code_page.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
@@ -118,6 +119,8 @@ class ToCodePage {
     char* o = out;
     std::size_t used = 0;
     while (used < in.size()) {
+      used += Plain(in.substr(used), o);
+      if (used == in.size()) break;
       const std::string_view rest = in.substr(used);
       const encodings::Utf8Scan scan = encodings::ScanUtf8(rest);
       o = Whole(rest.substr(0, scan.valid), o);
@@ -136,7 +139,36 @@ class ToCodePage {
     return {static_cast<std::size_t>(o - out), used};
   }
 
+  // Whether all of `in` is plain ASCII (see PlainPrefix), which converts to
+  // itself; if so it is taken as converted, without a copy.
+  bool TakeAllPlain(std::string_view in) {
+    if (PlainPrefix(in) != in.size()) return false;
+    characters_ += in.size();
+    offset_ += in.size();
+    return true;
+  }
+
  private:
+  // The length of the ASCII with no zero at the start of `text`, where the
+  // code page keeps ASCII as it is, else 0. Each of the UTF-8 check, the
+  // search for zeros, the conversion and the count of characters would
+  // take it as it is, so one pass over it does for all four (a byte-set
+  // text is all such ASCII).
+  std::size_t PlainPrefix(std::string_view text) const {
+    if (page_ != nullptr && !page_->AsciiAsItIs()) return 0;
+    return encodings::detail::PlainAsciiPrefix(reinterpret_cast<const unsigned char*>(text.data()),
+                                               text.size());
+  }
+
+  // Copies the plain ASCII at the start of `text`; returns its length.
+  std::size_t Plain(std::string_view text, char*& o) {
+    const std::size_t plain = PlainPrefix(text);
+    std::memcpy(o, text.data(), plain);
+    o += plain;
+    characters_ += plain;
+    return plain;
+  }
+
   // Whole, well-formed characters; a zero is left out.
   char* Whole(std::string_view text, char* o) {
     for (;;) {
@@ -403,7 +435,12 @@ class Job {
     if (codePageInput_) {
       bytes = WithoutZeros(in);
       used = in.size();
-    } else if (!skipByteOrderMark_) {
+    } else if (skipByteOrderMark_) {
+      // not yet three bytes to tell
+    } else if (mode_ == kDecode && toCodePage_.TakeAllPlain(in)) {
+      bytes = in;  // a byte-set text, read where it lies
+      used = in.size();
+    } else {
       bytes_.resize(in.size());
       const auto [size, converted] = toCodePage_.Convert(in, last, bytes_.data());
       bytes = std::string_view(bytes_.data(), size);

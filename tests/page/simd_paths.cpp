@@ -5,7 +5,10 @@
 //   against a model of the window (tests/core/decode_window_test.cpp);
 // - ScanUtf8, which takes the SIMD prefix there, against
 //   ScanUtf8Reference, byte by byte, and CountUtf8Characters against its
-//   reference.
+//   reference;
+// - PlainAsciiPrefix against PlainAsciiPrefixReference;
+// - a flat code page's conversions, which walk blocks of 64 bytes there,
+//   against a character-by-character reading of the same tables.
 // Inputs built for the cases that matter, then random ones of the bytes
 // that mean something to each. Prints the first difference and exits 1.
 #include <array>
@@ -14,8 +17,11 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "core/decode_window.h"
+#include "encodings/ascii_runs.h"
+#include "encodings/flat_code_page.h"
 #include "encodings/utf8.h"
 #include "encodings/utf8_vectors.h"
 
@@ -138,10 +144,218 @@ bool Utf8Cases() {
   return true;
 }
 
+void PrintBytes(std::string_view bytes) {
+  for (const char c : bytes) std::printf(" %02X", static_cast<unsigned char>(c));
+  std::printf("\n");
+}
+
+bool CheckPlain(std::string_view text, const char* what) {
+  ++checked;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t vector = plimsett::encodings::detail::PlainAsciiPrefix(p, text.size());
+  const std::size_t scalar = plimsett::encodings::detail::PlainAsciiPrefixReference(p, text.size());
+  if (vector == scalar) return true;
+  std::printf("%s: PlainAsciiPrefix %zu, the reference %zu, on", what, vector, scalar);
+  PrintBytes(text);
+  return false;
+}
+
+bool PlainCases() {
+  // Plain ASCII of every length up to several vectors, with each byte
+  // changed in turn to each byte that ends it or does not.
+  constexpr unsigned char kEdges[] = {0x00, 0x01, ',', 0x7F, 0x80, 0xC2, 0xFF};
+  std::string text;
+  for (std::size_t length = 0; length <= 200; ++length) {
+    text.assign(length, '7');
+    if (!CheckPlain(text, "plain ASCII")) return false;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const unsigned char edge : kEdges) {
+        std::string changed = text;
+        changed[at] = static_cast<char>(edge);
+        if (!CheckPlain(changed, "one byte changed")) return false;
+      }
+    }
+  }
+  std::mt19937 rng(936);
+  for (int round = 0; round < 100000; ++round) {
+    std::string random(rng() % 300, ',');
+    for (char& c : random) {
+      c = static_cast<char>(rng() % 500 == 0 ? kEdges[rng() % std::size(kEdges)]
+                                             : '0' + rng() % 10);
+    }
+    if (!CheckPlain(random, "random text")) return false;
+  }
+  return true;
+}
+
+// A double-byte code page as the module's tables hold one: ASCII as it is,
+// lead bytes in two ranges (81-9F and E0-FC), a character for every lead
+// byte and second byte from 40 to FC but 7F, single-byte characters A0-DF
+// and FD (beside the lead bytes, so that a range taken one too wide shows),
+// and 80, FE, FF nothing.
+plimsett::encodings::FlatCodePage MakeCodePage() {
+  plimsett::encodings::FlatCodePage page;
+  const auto add = [&](std::uint16_t code, char16_t character) {
+    page.SetCharacter(code, character);
+    page.SetForm(character, code);
+  };
+  for (char16_t c = 0; c < 0x80; ++c) add(c, c);
+  for (unsigned b = 0xA0; b <= 0xDF; ++b) {
+    add(static_cast<std::uint16_t>(b), static_cast<char16_t>(0xFF60 + b - 0xA0));
+  }
+  add(0xFD, 0xF8F0);
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead >= 0xA0 && lead < 0xE0) continue;
+    page.SetLeadByte(static_cast<std::uint8_t>(lead));
+    for (unsigned second = 0x40; second <= 0xFC; ++second) {
+      if (second == 0x7F) continue;
+      add(static_cast<std::uint16_t>(lead << 8 | second),
+          static_cast<char16_t>(0x3000 + (lead - 0x81) * 0xC0 + (second - 0x40)));
+    }
+  }
+  return page;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The code page's bytes to UTF-8 a character at a time: the UTF-8, or
+// where the first character that is none begins.
+struct Reading {
+  std::string utf8;
+  std::size_t refusedAt = plimsett::encodings::kNothingRefused;
+};
+
+Reading ReadBytes(const plimsett::encodings::FlatCodePage& page, std::string_view bytes) {
+  Reading reading;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const bool lead = page.IsLeadByte(b) && i + 1 < bytes.size();
+    const char16_t c = page.CharacterOf(
+        static_cast<std::uint16_t>(lead ? b << 8 | static_cast<unsigned char>(bytes[i + 1]) : b));
+    if (c == plimsett::encodings::FlatCodePage::kNoCharacter) {
+      reading.refusedAt = i;
+      return reading;
+    }
+    AppendUtf8(reading.utf8, c);
+    i += lead ? 2 : 1;
+  }
+  return reading;
+}
+
+// The same the other way: the code page's bytes of each character.
+Reading ReadUtf8(const plimsett::encodings::FlatCodePage& page, std::string_view text) {
+  Reading reading;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+    char16_t c = length == 1 ? b : b & (length == 2 ? 0x1F : 0x0F);
+    for (std::size_t k = 1; k < length; ++k)
+      c = static_cast<char16_t>(c << 6 | (text[i + k] & 0x3F));
+    const std::uint16_t code = page.FormOf(c);
+    if (code == plimsett::encodings::FlatCodePage::kNoForm) {
+      reading.refusedAt = i;
+      return reading;
+    }
+    if (code > 0xFF) reading.utf8 += static_cast<char>(code >> 8);
+    reading.utf8 += static_cast<char>(code);
+    i += length;
+  }
+  return reading;
+}
+
+bool Same(const Reading& expected, const plimsett::encodings::Converted& converted,
+          const char* out) {
+  if (converted.refusedAt != expected.refusedAt) return false;
+  return converted.refusedAt != plimsett::encodings::kNothingRefused ||
+         std::string_view(out, converted.written) == expected.utf8;
+}
+
+// Converts `bytes` both ways where each way takes them: the bytes to UTF-8
+// where they end on a whole character, and the UTF-8 made of them back.
+bool CheckCodePage(const plimsett::encodings::FlatCodePage& page, std::string_view bytes,
+                   const char* what) {
+  ++checked;
+  std::size_t leads = 0;
+  while (leads < bytes.size() &&
+         page.IsLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads]))) {
+    ++leads;
+  }
+  if (leads % 2 == 1) return true;  // a lead byte waiting for its second byte
+  std::string out(3 * bytes.size() + 16, '\0');
+  const Reading expected = ReadBytes(page, bytes);
+  if (!Same(expected, page.ToUtf8(bytes, out.data()), out.data())) {
+    std::printf("%s: ToUtf8 differs from the reading byte by byte on", what);
+    PrintBytes(bytes);
+    return false;
+  }
+  if (expected.refusedAt != plimsett::encodings::kNothingRefused) return true;
+  const Reading back = ReadUtf8(page, expected.utf8);
+  if (!Same(back, page.FromUtf8(expected.utf8, out.data()), out.data())) {
+    std::printf("%s: FromUtf8 differs from the reading character by character on", what);
+    PrintBytes(expected.utf8);
+    return false;
+  }
+  return true;
+}
+
+bool CodePageCases() {
+  const plimsett::encodings::FlatCodePage page = MakeCodePage();
+  // Runs of ASCII, double-byte characters (one of them 81 40, a second
+  // byte that is ASCII) and single high bytes, over several blocks, with
+  // each byte changed to each byte of the alphabet in turn, and cut at
+  // every length.
+  const std::string unit =
+      "abc \x81\x40\x88\xA0\xE0\xFC\xA1\xDF"
+      "12345\x9F\x7E\xB0\xFCz";
+  std::string text;
+  while (text.size() < 300) text += unit;
+  constexpr unsigned char kBytes[] = {0x00, 'a',  0x40, 0x7E, 0x7F, 0x80, 0x81, 0x9F,
+                                      0xA0, 0xA1, 0xDF, 0xE0, 0xFC, 0xFD, 0xFE, 0xFF};
+  for (std::size_t at = 0; at < 200; ++at) {
+    for (const unsigned char other : kBytes) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(other);
+      if (!CheckCodePage(page, changed, "one byte changed")) return false;
+    }
+  }
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    if (!CheckCodePage(page, std::string_view(text).substr(0, cut), "cut off")) return false;
+  }
+  std::mt19937 rng(932);
+  for (int round = 0; round < 50000; ++round) {
+    std::string random;
+    const std::size_t length = rng() % 400;
+    const unsigned asciiShare = rng() % 5;
+    while (random.size() < length) {
+      if (rng() % 4 < asciiShare) {
+        random += static_cast<char>('a' + rng() % 26);
+      } else if (rng() % 200 == 0) {
+        random += static_cast<char>(kBytes[rng() % std::size(kBytes)]);
+      } else {
+        random += static_cast<char>(0x81 + rng() % 0x1F);
+        random += static_cast<char>(0x40 + rng() % 0x3F);
+      }
+    }
+    if (!CheckCodePage(page, random, "random text")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main() {
-  if (!Utf8Cases()) return 1;
+  if (!Utf8Cases() || !PlainCases() || !CodePageCases()) return 1;
   // Each meaningful byte, and each pair of them, at every position of a
   // window of digits and commas (the encoder's) and of a window of lead
   // bytes.
