@@ -826,10 +826,15 @@ groups.layout = () => withBrowser(async (browser) => {
     document.getElementById('text').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   });
   await page.waitFor(() => document.getElementById('status').textContent.startsWith('已打开 long.txt'));
-  await page.click('encode');
-  await page.waitFor(() => !document.getElementById('busy').hidden);
+  // The 42 MB convert in a fraction of a second, which a key sent from here
+  // may come after: Esc is sent from within the page, as soon as the
+  // conversion has been handed to the worker, to wherever the focus is.
   await page.focus('decoded-text');
-  await page.press('Escape');
+  await page.evaluate(async () => {
+    document.getElementById('encode').click();
+    while (!running) await new Promise((resolve) => setTimeout(resolve, 0));
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+  });
   await idle(page);
   assert.equal(await text(page, 'status'), '已取消。');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'encode');
@@ -1015,9 +1020,15 @@ groups.big_text = () => withBrowser(async (browser) => {
     if (picker) await page.evaluate(() => { window.pickerDeclines = false; });
     await setField(page, 'byte-set', 'kept');
     await openFile(page, 'open-text', file);
-    await page.click('encode');
-    await page.waitFor(() => document.getElementById('progress').value > 0.05);
-    await page.click('cancel');
+    // Cancelled from within the page once the progress bar has moved, so
+    // that a click sent from here cannot come after the end.
+    await page.evaluate(async () => {
+      document.getElementById('encode').click();
+      while (!running || !(document.getElementById('progress').value > 0.05)) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      document.getElementById('cancel').click();
+    });
     await idle(page);
     assert.equal(await text(page, 'status'), '已取消。');
     assert.equal(await field(page, 'byte-set'), 'kept');
