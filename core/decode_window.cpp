@@ -4,13 +4,8 @@
 // neither (the 32-bit release).
 #include "core/decode_window.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
 #include "core/byte_lanes.h"
+#include "core/vector_lanes.h"
 #include "core/window_masks.h"
 
 namespace plimsett::detail {
@@ -54,76 +49,27 @@ struct WordPasses {
   }
 };
 
-#if defined(__SSE2__) || defined(__wasm_simd128__)
-
-#if defined(__SSE2__)
-
-struct Lanes {
-  using Vector = __m128i;
-  static Vector Load(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  }
-  static Vector Splat(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  static Vector Equal(Vector x, Vector y) { return _mm_cmpeq_epi8(x, y); }
-  static Vector Sub(Vector x, Vector y) { return _mm_sub_epi8(x, y); }
-  static Vector Min(Vector x, Vector y) { return _mm_min_epu8(x, y); }
-  static Vector Or(Vector x, Vector y) { return _mm_or_si128(x, y); }
-  static Vector And(Vector x, Vector y) { return _mm_and_si128(x, y); }
-  static std::uint16_t HighBits(Vector x) {
-    return static_cast<std::uint16_t>(_mm_movemask_epi8(x));
-  }
-};
-
-#else
-
-// WebAssembly's 128-bit vectors: the same operations, lane for lane.
-struct Lanes {
-  using Vector = v128_t;
-  static Vector Load(const std::uint8_t* p) { return wasm_v128_load(p); }
-  static Vector Splat(std::uint8_t b) { return wasm_u8x16_splat(b); }
-  static Vector Equal(Vector x, Vector y) { return wasm_i8x16_eq(x, y); }
-  static Vector Sub(Vector x, Vector y) { return wasm_i8x16_sub(x, y); }
-  static Vector Min(Vector x, Vector y) { return wasm_u8x16_min(x, y); }
-  static Vector Or(Vector x, Vector y) { return wasm_v128_or(x, y); }
-  static Vector And(Vector x, Vector y) { return wasm_v128_and(x, y); }
-  static std::uint16_t HighBits(Vector x) {
-    return static_cast<std::uint16_t>(wasm_i8x16_bitmask(x));
-  }
-};
-
-#endif
+#if PLIMSETT_VECTOR_LANES
 
 using Vector = Lanes::Vector;
-
-std::uint64_t Bits(Vector lanes, unsigned block) {
-  return std::uint64_t{Lanes::HighBits(lanes)} << (16 * block);
-}
-
-// All ones in the lanes of `x` from `lo` up to lo + span (unsigned bytes).
-Vector InRange(Vector x, std::uint8_t lo, std::uint8_t span) {
-  const Vector offset = Lanes::Sub(x, Lanes::Splat(lo));
-  return Lanes::Equal(Lanes::Min(offset, Lanes::Splat(span)), offset);
-}
-
-Vector Equal(Vector x, std::uint8_t b) { return Lanes::Equal(x, Lanes::Splat(b)); }
 
 // Sixteen bytes at a time.
 struct VectorPasses {
   static void CommasAndDigits(const std::uint8_t* p, ByteMasks& m) {
     for (unsigned block = 0; block < kWindow / 16; ++block) {
       const Vector x = Lanes::Load(p + 16 * block);
-      m.commas |= Bits(Equal(x, ','), block);
-      m.digits |= Bits(InRange(x, '0', 9), block);
-      m.high |= Bits(x, block);
+      m.commas |= VectorBits(Equal(x, ','), block);
+      m.digits |= VectorBits(InRange(x, '0', 9), block);
+      m.high |= VectorBits(x, block);
     }
   }
 
   static void BlanksAndSigns(const std::uint8_t* p, ByteMasks& m) {
     for (unsigned block = 0; block < kWindow / 16; ++block) {
       const Vector x = Lanes::Load(p + 16 * block);
-      m.blanks |= Bits(Lanes::Or(Equal(x, ' '), InRange(x, '\t', '\r' - '\t')), block);
-      m.plus |= Bits(Equal(x, '+'), block);
-      m.minus |= Bits(Equal(x, '-'), block);
+      m.blanks |= VectorBits(Lanes::Or(Equal(x, ' '), InRange(x, '\t', '\r' - '\t')), block);
+      m.plus |= VectorBits(Equal(x, '+'), block);
+      m.minus |= VectorBits(Equal(x, '-'), block);
     }
   }
 
@@ -132,10 +78,10 @@ struct VectorPasses {
       const Vector x = Lanes::Load(p + 16 * block);
       const Vector next = Lanes::Load(p + 16 * block + 1);
       const Vector wide = Equal(x, 0xA3);  // ０..９, ＋, －
-      m.pairDigits |= Bits(Lanes::And(wide, InRange(next, 0xB0, 9)), block);
-      m.pairPlus |= Bits(Lanes::And(wide, Equal(next, 0xAB)), block);
-      m.pairMinus |= Bits(Lanes::And(wide, Equal(next, 0xAD)), block);
-      m.pairSpaces |= Bits(Lanes::And(Equal(x, 0xA1), Equal(next, 0xA1)), block);
+      m.pairDigits |= VectorBits(Lanes::And(wide, InRange(next, 0xB0, 9)), block);
+      m.pairPlus |= VectorBits(Lanes::And(wide, Equal(next, 0xAB)), block);
+      m.pairMinus |= VectorBits(Lanes::And(wide, Equal(next, 0xAD)), block);
+      m.pairSpaces |= VectorBits(Lanes::And(Equal(x, 0xA1), Equal(next, 0xA1)), block);
     }
   }
 };
@@ -147,7 +93,7 @@ struct VectorPasses {
 WindowMasks ClassifyWindowWords(const std::uint8_t* p) { return ClassifyWith<WordPasses>(p); }
 
 WindowMasks ClassifyWindowPortable(const std::uint8_t* p) {
-#if defined(__SSE2__) || defined(__wasm_simd128__)
+#if PLIMSETT_VECTOR_LANES
   return ClassifyWith<VectorPasses>(p);
 #else
   return ClassifyWindowWords(p);

@@ -1,5 +1,6 @@
 #include "core/piece_faults.h"
 
+#include "core/plain_pieces.h"
 #include "core/text_rules.h"
 
 namespace plimsett {
@@ -42,7 +43,15 @@ void PieceFaultFinder::Check(std::string_view chunk) {
     // machine below.
     if (pieceLength_ == 0 && !havePendingLead_ && characterLeft_ == 0) {
       const std::uint8_t* const from = p;
-      while (end - p >= 4) {
+      for (;;) {
+        if (end - p >= static_cast<std::ptrdiff_t>(detail::kPlainPiecesWindow)) {
+          if (const std::size_t length = detail::PlainPiecesAt(p); length != 0) {
+            p += length;
+            continue;
+          }
+        }
+        // Near the end, and a piece of another form, one at a time.
+        if (end - p < 4) break;
         const std::size_t length = PlainPieceLength(p);
         if (length == 0) break;
         p += length;

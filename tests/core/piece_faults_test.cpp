@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/byte_set_text.h"
+#include "core/plain_pieces.h"
 #include "tests/core/random_cases.h"
 
 namespace plimsett {
@@ -178,6 +181,103 @@ TEST(PieceFaults, PositionsInCharacters) {
     EXPECT_EQ(finder.kept()[0].character, 0u);  // not a digit in UTF-8
     EXPECT_EQ(finder.kept()[1].offset, 10u);
     EXPECT_EQ(finder.kept()[1].character, 6u);
+  }
+}
+
+// Pieces of every form the window's quick way must tell apart: empty, of
+// the encoder's form at the edges of 1..255, and not of it.
+const std::vector<std::string> kWindowPieces = {
+    "",     "1",    "9",   "10",  "99",  "100", "199", "200", "249",      "250",   "255",
+    "256",  "259",  "260", "299", "300", "999", "0",   "00",  "07",       "000",   "0255",
+    "1000", "2550", "x",   " 5",  "5 ",  "-1",  "+3",  "5x",  "\xA3\xB1", "97\r\n"};
+
+// What the window's quick way must find, one piece at a time: the pieces
+// that are empty or of one to three digits worth 1 to 255 without a
+// leading zero, each ended by its comma within the window.
+std::size_t PlainPiecesOneAtATime(const std::string& window) {
+  std::size_t whole = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = window.find(',', at);
+    if (comma == std::string::npos || comma >= detail::kPlainPiecesWindow) return whole;
+    const std::string piece = window.substr(at, comma - at);
+    const bool digits =
+        std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool plain = piece.empty() ||
+                       (digits && piece.size() <= 3 && piece[0] != '0' && std::stoi(piece) <= 255);
+    if (!plain) return whole;
+    whole = at = comma + 1;
+  }
+}
+
+TEST(PieceFaults, PlainPiecesAtAWindowAsOneAtATime) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 20000; ++round) {
+    std::string window;
+    // Mostly pieces of the encoder's form, as in a real byte-set text.
+    while (window.size() < detail::kPlainPiecesWindow) {
+      window += rng() % 4 != 0 ? std::to_string(1 + rng() % 255)
+                               : kWindowPieces[rng() % kWindowPieces.size()];
+      window += ',';
+    }
+    const auto* p = reinterpret_cast<const std::uint8_t*>(window.data());
+    const std::size_t expected = PlainPiecesOneAtATime(window);
+    ASSERT_EQ(detail::PlainPiecesAt(p), expected) << ::testing::PrintToString(window.substr(0, 64));
+    ASSERT_EQ(detail::PlainPiecesAtWords(p), expected)
+        << ::testing::PrintToString(window.substr(0, 64));
+  }
+}
+
+struct Found {
+  Kind kind;
+  std::uint64_t offset, character, length;
+  std::uint32_t value;
+  std::string start;
+  bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> FoundIn(const std::string& text, std::size_t chunk) {
+  static const PieceFaultFinder::CharacterLengths kUtf8 = [] {
+    PieceFaultFinder::CharacterLengths lengths{};
+    for (unsigned b = 0; b < 256; ++b) lengths[b] = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    return lengths;
+  }();
+  PieceFaultFinder finder(1000);
+  finder.CountCharacters(kUtf8);
+  for (std::size_t at = 0; at < text.size(); at += chunk) finder.Check(text.substr(at, chunk));
+  finder.Finish();
+  std::vector<Found> found;
+  for (const PieceFault& f : finder.kept())
+    found.push_back({f.kind, f.offset, f.character, f.length, f.value, f.start});
+  return found;
+}
+
+// Fed whole, long texts take the window's quick way; in chunks shorter than
+// a window they never do: both must find the same pieces at the same
+// offsets and characters, with a piece of any form at any place in a window.
+TEST(PieceFaults, TheSameWindowAtATimeAsPieceByPiece) {
+  const std::string plain = "97,98,99,100,200,255,1,20,";
+  std::string around;
+  while (around.size() < 3 * detail::kPlainPiecesWindow) around += plain;
+  for (const std::string& piece : kWindowPieces) {
+    for (std::size_t shift = 0; shift < detail::kPlainPiecesWindow + 8; ++shift) {
+      const std::string text =
+          around.substr(0, shift) + piece + "," + around + piece + "," + around;
+      SCOPED_TRACE(::testing::PrintToString(piece) + " after " + std::to_string(shift) + " bytes");
+      const std::vector<Found> found = FoundIn(text, text.size());
+      EXPECT_EQ(found, FoundIn(text, 1 + shift % 60));
+      EXPECT_LE(found.size(), 2u);
+    }
+  }
+  std::mt19937 rng(43);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    while (text.size() < 2000) {
+      text += rng() % 16 != 0 ? std::to_string(1 + rng() % 255)
+                              : kWindowPieces[rng() % kWindowPieces.size()];
+      text += ',';
+    }
+    EXPECT_EQ(FoundIn(text, text.size()), FoundIn(text, 1 + rng() % 63))
+        << ::testing::PrintToString(text);
   }
 }
 

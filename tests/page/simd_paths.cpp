@@ -7,6 +7,8 @@
 //   ScanUtf8Reference, byte by byte, and CountUtf8Characters against its
 //   reference;
 // - PlainAsciiPrefix against PlainAsciiPrefixReference;
+// - PlainPiecesAt against PlainPiecesAtWords, which every build tests
+//   against a reading one piece at a time (tests/core/piece_faults_test.cpp);
 // - a flat code page's conversions, which walk blocks of 64 bytes there,
 //   against a character-by-character reading of the same tables.
 // Inputs built for the cases that matter, then random ones of the bytes
@@ -20,6 +22,7 @@
 #include <string_view>
 
 #include "core/decode_window.h"
+#include "core/plain_pieces.h"
 #include "encodings/ascii_runs.h"
 #include "encodings/flat_code_page.h"
 #include "encodings/utf8.h"
@@ -184,6 +187,46 @@ bool PlainCases() {
                                              : '0' + rng() % 10);
     }
     if (!CheckPlain(random, "random text")) return false;
+  }
+  return true;
+}
+
+bool CheckPieces(std::string_view window, const char* what) {
+  ++checked;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(window.data());
+  const std::size_t vector = plimsett::detail::PlainPiecesAt(p);
+  const std::size_t words = plimsett::detail::PlainPiecesAtWords(p);
+  if (vector == words) return true;
+  std::printf("%s: PlainPiecesAt %zu, in words %zu, on", what, vector, words);
+  PrintBytes(window);
+  return false;
+}
+
+bool PlainPiecesCases() {
+  // Windows of the encoder's pieces with every digit and separator edge
+  // (and bytes beside them) at every place, then random ones.
+  constexpr unsigned char kEdges[] = {'0', '1', '2', '3', '5',  '6', '9',
+                                      ',', '/', ':', ' ', 0x00, 0xB0};
+  std::string plain;
+  while (plain.size() < plimsett::detail::kPlainPiecesWindow) plain += "255,97,1,20,199,";
+  plain.resize(plimsett::detail::kPlainPiecesWindow);
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    for (const unsigned char edge : kEdges) {
+      std::string changed = plain;
+      changed[at] = static_cast<char>(edge);
+      if (!CheckPieces(changed, "one byte changed")) return false;
+    }
+  }
+  std::mt19937 rng(255);
+  for (int round = 0; round < 200000; ++round) {
+    std::string window(plimsett::detail::kPlainPiecesWindow, ',');
+    for (char& c : window) {
+      const auto r = rng() % 16;
+      c = static_cast<char>(r < 4    ? ','
+                            : r < 15 ? '0' + rng() % 10
+                                     : kEdges[rng() % std::size(kEdges)]);
+    }
+    if (!CheckPieces(window, "random window")) return false;
   }
   return true;
 }
@@ -355,7 +398,7 @@ bool CodePageCases() {
 }  // namespace
 
 int main() {
-  if (!Utf8Cases() || !PlainCases() || !CodePageCases()) return 1;
+  if (!Utf8Cases() || !PlainCases() || !PlainPiecesCases() || !CodePageCases()) return 1;
   // Each meaningful byte, and each pair of them, at every position of a
   // window of digits and commas (the encoder's) and of a window of lead
   // bytes.
