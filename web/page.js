@@ -105,7 +105,10 @@ function restartWorker() {
 
 // The worker reads no Blob (see worker.js): a file's bytes are read here,
 // a chunk at a time, and handed over, a few chunks ahead of the worker.
-const CHUNK = 4 << 20;
+// The first chunk is short, so that the worker starts at once; the chunks
+// then grow, as fewer reads of a file cost less.
+const FIRST_CHUNK = 1 << 20;
+const CHUNK = 8 << 20;
 const CHUNKS_AHEAD = 2;
 
 async function handOver(job, blob) {
@@ -116,8 +119,10 @@ async function handOver(job, blob) {
     if (taken) taken();
   };
   let at = 0;
+  let size = FIRST_CHUNK;
   do {
-    const chunk = await blob.slice(at, at + CHUNK).arrayBuffer();
+    const chunk = await blob.slice(at, at + size).arrayBuffer();
+    size = Math.min(2 * size, CHUNK);
     if (running !== job) return;
     at += chunk.byteLength;
     while (ahead >= CHUNKS_AHEAD) await new Promise((resolve) => { taken = resolve; });
@@ -418,7 +423,7 @@ $('window').addEventListener('submit', (event) => event.preventDefault());
 
 // ---- Files.
 
-const FILE_START_SHOWN = 64 << 10;
+const FILE_START_SHOWN = 16 << 10;
 const ENCODING_NAMES = { 'utf-8': 'UTF-8', 'utf-16le': 'UTF-16 LE', 'utf-16be': 'UTF-16 BE' };
 let openInto = null;
 const openedFiles = new Map();  // field -> the file opened into it
@@ -550,7 +555,7 @@ for (const field of [fields.text, fields.byteSet]) {
 // opened file is: the field shows its start, read only, and saving,
 // copying and converting take the whole.
 const PASTE_KEPT = 1 << 20;
-const PASTE_START_SHOWN = 64 << 10;  // UTF-16 units
+const PASTE_START_SHOWN = 16 << 10;  // UTF-16 units
 
 function utf8Size(text) {
   let size = text.length;

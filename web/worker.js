@@ -30,7 +30,7 @@
 
 const CHUNK = 1 << 20;          // bytes of UTF-8 a chunk
 const FIELD_LIMIT = 1 << 20;    // longer results are offered as a file
-const START_SHOWN = 64 << 10;   // bytes of such a result shown in the field
+const START_SHOWN = 16 << 10;   // bytes of such a result shown in the field
 const NOTE_SIZE = 24;           // see Note in module.cpp
 const MODES = { encode: 0, decode: 1, read: 2, write: 3 };  // Job::Mode
 const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4;  // Job::Flags

@@ -22,7 +22,10 @@ const PAGE = path.resolve(process.env.PLIMSETT_PAGE);
 const PAGE_URL = 'file://' + PAGE.split(path.sep).map(encodeURIComponent).join('/');
 const OUT = process.env.PLIMSETT_TEST_OUTPUT;
 const BYTESETTEXT = process.env.BYTESETTEXT;
-const CHUNK = 4 << 20;  // the page's chunk of a file, in bytes
+// Where the page's chunks of a file end: it reads 1 MiB, then 2, 4, and 8 at a time.
+const CHUNK_ENDS = [1, 3, 7, 15].map((mib) => mib << 20);
+// How much of a long result, file or paste a field shows.
+const START_SHOWN = 16 << 10;
 const TEXT_CHUNK = Math.floor((1 << 20) / 3);  // the worker's chunk of a field's text, in UTF-16 units
 const SKIPPED = 77;
 
@@ -952,8 +955,8 @@ groups.big_text = () => withBrowser(async (browser) => {
     assert.ok(new Set(moving).size >= 3, `the progress bar moved: ${seen}`);
     for (let i = 1; i < seen.length; ++i) assert.ok(seen[i] >= seen[i - 1], 'progress never goes back');
     const start = await field(page, 'byte-set');
-    assert.equal(start.length, 64 << 10);
-    assert.equal(start, fileBytes(reference, 0, 64 << 10));
+    assert.equal(start.length, START_SHOWN);
+    assert.equal(start, fileBytes(reference, 0, START_SHOWN));
     if (picker) {
       // Named after the file it was made from.
       assert.match(await text(page, 'status'), /结果已写入文件 big.byte-set.txt，字段里只显示开头/);
@@ -993,7 +996,7 @@ groups.big_text = () => withBrowser(async (browser) => {
       if (way === 'pasted') {
         await page.paste('text', line + '\r\n', lines);
         await page.waitFor(() => document.getElementById('status').textContent.startsWith('已粘贴'));
-        const shown = lf((line + '\r\n').repeat(Math.ceil((64 << 10) / line.length))).slice(0, 64 << 10);
+        const shown = lf((line + '\r\n').repeat(Math.ceil((START_SHOWN) / line.length))).slice(0, START_SHOWN);
         assert.equal(await field(page, 'text'), shown, 'the start of the paste shown');
       } else {
         // The field lays out its 100 MB once, for seconds, before the
@@ -1012,7 +1015,7 @@ groups.big_text = () => withBrowser(async (browser) => {
       // Counted as the numbers, which are the text's bytes in the code page.
       const counted = numbersIn(typed.out);
       assert.match(await text(page, 'status'), new RegExp(`结果 ${counted} 个数，即代码页中的 ${counted} 字节。 结果太长`), way);
-      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, 64 << 10).toString('latin1'), way);
+      assert.equal(await field(page, 'byte-set'), typed.out.subarray(0, START_SHOWN).toString('latin1'), way);
     }
     await setField(page, 'text', '');
 
@@ -1049,10 +1052,15 @@ groups.files = () => withBrowser(async (browser) => {
   const save = (_, id) => page.save(id);
   // Several chunks, with a character cut by each chunk boundary, a BOM and
   // CR LF; its byte-set text is longer than a field shows.
-  const parts = ['\uFEFF'];
-  for (let i = 0; i < 3; ++i) parts.push('x'.repeat(CHUNK - 4), '中文字节集\r\n', '１２３é€'.repeat(1000));
+  const parts = [Buffer.from('\uFEFF')];
+  let length = 3;
+  for (const end of CHUNK_ENDS.slice(0, 3)) {
+    const cut = Buffer.from('中文字节集\r\n' + '１２３é€'.repeat(1000));
+    parts.push(Buffer.from('x'.repeat(end - 1 - length)), cut);
+    length = end - 1 + cut.length;
+  }
   const source = path.join(OUT, 'text.txt');
-  fs.writeFileSync(source, parts.join(''));
+  fs.writeFileSync(source, Buffer.concat(parts));
 
   await openFile(page, 'open-text', source);
   await press(page, 'encode');
@@ -1107,7 +1115,7 @@ async function paste(page, id, unit, count, end = '') {
   const shown = await field(page, id);
   const whole = lf(unit.repeat(count) + end);
   if (kept) {
-    assert.equal(shown, whole.slice(0, 64 << 10), 'the start of the paste shown');
+    assert.equal(shown, whole.slice(0, START_SHOWN), 'the start of the paste shown');
   } else {
     assert.ok(shown === whole, 'the paste in the field');
   }
@@ -1150,7 +1158,7 @@ groups.paste = () => withBrowser(async (browser) => {
     assert.equal(reference.status, 0, reference.err);
     const whole = Buffer.concat([reference.out, Buffer.from(',63')]);
     assert.ok((await page.save('save-byte-set')).equals(whole), `the whole paste converted (${lineBreak})`);
-    assert.equal(await field(page, 'byte-set'), whole.subarray(0, 64 << 10).toString('latin1'));
+    assert.equal(await field(page, 'byte-set'), whole.subarray(0, START_SHOWN).toString('latin1'));
     assert.match(await text(page, 'notes'), /U\+1F600/);
   }
 
