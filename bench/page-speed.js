@@ -55,19 +55,29 @@ async function best(times, run) {
   return fastest;
 }
 
-// In the page: clicks `button` (or, with `paste`, waits for the paste
-// that `paste` then makes) and answers the seconds until the frame after
-// the result was painted.
+// Sets `whenPainted(start, done)` in the page: `done(seconds since
+// start)` once the page has shown the result and the frame with it is
+// painted. The busy mark is hidden as the result is shown; a task queued
+// from the next animation frame runs after that frame's rendering.
+function installWhenPainted() {
+  window.whenPainted = (start, done) => {
+    const busy = document.getElementById('busy');
+    const watcher = new MutationObserver(() => {
+      if (!busy.hidden) return;
+      watcher.disconnect();
+      requestAnimationFrame(() => setTimeout(() => done((performance.now() - start) / 1000)));
+    });
+    watcher.observe(busy, { attributes: true, attributeFilter: ['hidden'] });
+  };
+}
+
+// In the page: clicks `button` and answers the seconds until the result
+// was painted.
 function timeInPage(page, button) {
   return page.evaluate((id) => new Promise((resolve) => {
-    const busy = document.getElementById('busy');
     const start = performance.now();
+    window.whenPainted(start, resolve);
     document.getElementById(id).click();
-    const wait = () => {
-      if (!busy.hidden) return requestAnimationFrame(wait);
-      requestAnimationFrame(() => requestAnimationFrame(() => resolve((performance.now() - start) / 1000)));
-    };
-    requestAnimationFrame(wait);
   }), button);
 }
 
@@ -79,13 +89,8 @@ async function pasteAndTime(page, text) {
       window.addEventListener('paste', (event) => {
         const start = Math.min(event.timeStamp, performance.now());
         setTimeout(() => {
-          const busy = document.getElementById('busy');
+          window.whenPainted(start, resolve);
           document.getElementById('encode').click();
-          const wait = () => {
-            if (!busy.hidden) return requestAnimationFrame(wait);
-            requestAnimationFrame(() => requestAnimationFrame(() => resolve((performance.now() - start) / 1000)));
-          };
-          requestAnimationFrame(wait);
         });
       }, { once: true });
     });
@@ -115,6 +120,7 @@ async function measureEngine(engine, files, nativeTimes) {
         }).observe({ type: 'longtask', buffered: true });
       });
     }
+    await page.evaluate(installWhenPainted);
     const results = {};
     const opened = async (button, file, into) => {
       await page.upload(button, file);
