@@ -221,6 +221,31 @@ char* WritePlainPieces(char* o, const std::uint8_t* p, std::uint64_t separators)
   return o;
 }
 
+// The same, and whether each piece is one the lenient reading takes as
+// exactly one byte, or an empty one: one to three digits worth 1 to 255
+// (the digits as nibbles compare as the numbers do).
+char* WritePlainPiecesChecked(char* o, const std::uint8_t* p, std::uint64_t separators,
+                              bool& sound) {
+  unsigned start = 0;
+  unsigned odd = 0;
+  do {
+    const unsigned separator = LowestBit(separators);
+    separators &= separators - 1;
+    const unsigned length = separator - start;
+    if (length <= 3) {
+      const std::uint32_t digits = ShortNumberNibbles(p + start, length);
+      odd |= static_cast<unsigned>(length != 0) & static_cast<unsigned>(digits - 1 >= 0x255);
+      o = PutShortNumber(o, digits);
+    } else {
+      odd = 1;
+      o = WriteValue(o, AsciiDigitsValue(p + start, length));
+    }
+    start = separator + 1;
+  } while (separators != 0);
+  sound = odd == 0;
+  return o;
+}
+
 // What the numbers of a window may be, which decides how they are read.
 enum class Numerals {
   kShort,  // ASCII, three digits at most: one table load each
@@ -272,8 +297,10 @@ constexpr std::size_t kPrefetchDistance = 1024;
 // begin before `stop`; `p` is where a piece begins, and bytes up to `end`
 // may be read. Stops at a piece longer than a window, or where fewer than
 // kWindowReach bytes are left, and returns where the pieces it took end.
+// Where `sound` is given, it is moved past each window whose pieces are all
+// read as one byte each (or are empty), up to the first that is not.
 const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* stop,
-                                  const std::uint8_t* end, char*& out) {
+                                  const std::uint8_t* end, char*& out, const std::uint8_t** sound) {
   char* o = out;
   const detail::WindowClassifier classify = detail::FastestWindowClassifier();
   // Chosen once: the processor does not change under a running program.
@@ -287,13 +314,23 @@ const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* sto
         reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchDistance));
     const WindowMasks w = classify(p);
     if (w.separators == 0) break;
-    if (w.plain) {
+    bool soundWindow = false;
+    if (w.plain && sound != nullptr) {
+      o = WritePlainPiecesChecked(o, p, w.separators, soundWindow);
+    } else if (w.plain) {
       char* const written = writePlain != nullptr ? writePlain(o, p, w.separators) : nullptr;
       o = written != nullptr ? written : WritePlainPieces(o, p, w.separators);
     } else {
       o = WritePieces(o, p, w);
     }
     p += detail::kWindow - static_cast<unsigned>(std::countl_zero(w.separators));
+    if (sound != nullptr) {
+      if (soundWindow) {
+        *sound = p;
+      } else {
+        sound = nullptr;
+      }
+    }
   }
   out = o;
   return p;
@@ -308,7 +345,8 @@ constexpr std::size_t kDecodeSlice = 16 * 1024;
 // ---- The state machine ------------------------------------------------------
 
 const std::uint8_t* ByteSetTextDecoder::Run(const std::uint8_t* p, const std::uint8_t* stop,
-                                            const std::uint8_t* end, char*& out) {
+                                            const std::uint8_t* end, char*& out,
+                                            SoundWindows* sound) {
   char* o = out;
   // Locals rather than members, so the loop keeps them in registers.
   Phase phase = phase_;
@@ -361,7 +399,10 @@ const std::uint8_t* ByteSetTextDecoder::Run(const std::uint8_t* p, const std::ui
   }
   while (p < stop) {
     if (phase == Phase::Blank) {
-      p = DecodeWindows(p, stop, end, o);
+      // Only the first run of windows is looked at for sound pieces.
+      if (sound != nullptr) sound->begin = sound->end = p;
+      p = DecodeWindows(p, stop, end, o, sound != nullptr ? &sound->end : nullptr);
+      sound = nullptr;
       if (p >= stop) break;
     }
     finishPiece();
@@ -378,7 +419,17 @@ std::size_t ByteSetTextDecoder::Decode(std::string_view chunk, char* out) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
   const std::uint8_t* const end = p + chunk.size();
   char* o = out;
-  Run(p, end, end, o);
+  Run(p, end, end, o, nullptr);
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t ByteSetTextDecoder::Decode(std::string_view chunk, char* out, Sound& sound) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
+  const std::uint8_t* const end = p + chunk.size();
+  SoundWindows found{p, p};
+  char* o = out;
+  Run(p, end, end, o, &found);
+  sound = {static_cast<std::size_t>(found.begin - p), static_cast<std::size_t>(found.end - p)};
   return static_cast<std::size_t>(o - out);
 }
 
@@ -410,7 +461,7 @@ void DecodeByteSetTextInto(std::string_view byteSetText, Text& out) {
     const std::uint8_t* const stop =
         static_cast<std::size_t>(end - p) > kDecodeSlice ? p + kDecodeSlice : end;
     char* o = staging;
-    p = decoder.Run(p, stop, end, o);
+    p = decoder.Run(p, stop, end, o, nullptr);
     out.append(staging, static_cast<std::size_t>(o - staging));
   }
   out.append(staging, decoder.Finish(staging));

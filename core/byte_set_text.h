@@ -60,6 +60,20 @@ class ByteSetTextDecoder {
   // written by a later Decode or by Finish.
   std::size_t Decode(std::string_view chunk, char* out);
 
+  // Bytes [begin, end) of a chunk that are whole pieces, each with its
+  // comma, that the lenient reading takes as exactly one byte each or that
+  // are empty: a reading that must name every other piece
+  // (PieceFaultFinder::SkipSound) need not look at them again.
+  struct Sound {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  // Decodes as the above, and finds such bytes on the way, window by
+  // window from the first piece that begins in the chunk, up to the first
+  // window with another piece: nearly all of a byte-set text as the
+  // encoder writes it.
+  std::size_t Decode(std::string_view chunk, char* out, Sound& sound);
+
   // Ends the input: writes the last open piece and returns its byte count.
   std::size_t Finish(char* out);
 
@@ -69,8 +83,13 @@ class ByteSetTextDecoder {
   // Decodes from `p` until at least the pieces that begin before `stop` are
   // read, and returns where it stopped; it may read on up to `end`, where the
   // input ends for now. Advances `out` past what it wrote.
+  // Where `sound` is given, the sound pieces of the first run of windows.
+  struct SoundWindows {
+    const std::uint8_t* begin;
+    const std::uint8_t* end;
+  };
   const std::uint8_t* Run(const std::uint8_t* p, const std::uint8_t* stop, const std::uint8_t* end,
-                          char*& out);
+                          char*& out, SoundWindows* sound);
 
   // Where the open piece stands: before its number (blanks at most), in it
   // (a sign or digits read, so only digits may follow), or past its end.

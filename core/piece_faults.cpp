@@ -94,6 +94,17 @@ void PieceFaultFinder::Check(std::string_view chunk) {
   }
 }
 
+void PieceFaultFinder::SkipSound(std::string_view wholePieces) {
+  if (pieceLength_ != 0 || havePendingLead_ || characterLeft_ != 0) {
+    Check(wholePieces);
+    return;
+  }
+  fed_ += wholePieces.size();
+  characters_ += wholePieces.size();
+  pieceOffset_ = fed_;
+  pieceCharacter_ = characters_;
+}
+
 void PieceFaultFinder::Finish() {
   // A lead byte still pending is a lone last byte: it ends the number, as
   // a character that is none of its parts.

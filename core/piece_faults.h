@@ -54,6 +54,11 @@ class PieceFaultFinder {
   void CountCharacters(const CharacterLengths& lengths) { lengths_ = &lengths; }
 
   void Check(std::string_view chunk);
+  // Takes the next bytes of the input as Check does, where they are known
+  // to be whole pieces of ASCII, each with its comma, none of which is
+  // named (ByteSetTextDecoder::Decode's `sound`): only counted, unless the
+  // input so far ended inside a piece, when they are checked after all.
+  void SkipSound(std::string_view wholePieces);
   // The input ends here: judges the open piece as it stands. The input may
   // end early too, at a fault of another kind (a zero byte).
   void Finish();

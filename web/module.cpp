@@ -454,11 +454,12 @@ class Job {
         written = encoder_.Encode(bytes, output_.data());
         break;
       case kDecode: {
-        FindPieces(bytes, last);
         decoded_.resize(ByteSetTextDecoder::MaxOutput(bytes.size()) +
                         ByteSetTextDecoder::kMaxFinishOutput);
-        std::size_t count = decoder_.Decode(bytes, decoded_.data());
+        ByteSetTextDecoder::Sound sound;
+        std::size_t count = decoder_.Decode(bytes, decoded_.data(), sound);
         if (last) count += decoder_.Finish(decoded_.data() + count);
+        FindPieces(bytes, sound, last);
         bytesCounted_ += count;
         written = Text(std::string_view(decoded_.data(), count), last);
         break;
@@ -517,9 +518,12 @@ class Job {
   }
 
   // Notes for the pieces of `bytes` that the lenient reading does not take
-  // as exactly one byte, in the order they come.
-  void FindPieces(std::string_view bytes, bool last) {
-    pieces_.Check(bytes);
+  // as exactly one byte, in the order they come; the decoder found the
+  // bytes of `sound` to hold none.
+  void FindPieces(std::string_view bytes, ByteSetTextDecoder::Sound sound, bool last) {
+    pieces_.Check(bytes.substr(0, sound.begin));
+    pieces_.SkipSound(bytes.substr(sound.begin, sound.end - sound.begin));
+    pieces_.Check(bytes.substr(sound.end));
     if (last) pieces_.Finish();
     const std::vector<PieceFault>& kept = pieces_.kept();
     const std::size_t keptBefore = piecesNoted_;

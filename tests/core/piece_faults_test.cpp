@@ -281,5 +281,73 @@ TEST(PieceFaults, TheSameWindowAtATimeAsPieceByPiece) {
   }
 }
 
+// Decoded chunk by chunk, as the page does: the decoder's sound bytes hold
+// no piece to name, end at a comma, and taken as counted they leave the
+// finder naming the same pieces at the same places; the decoding itself is
+// the same with or without them.
+TEST(PieceFaults, TheDecodersSoundPiecesHoldNoneToName) {
+  const auto check = [](const std::string& text, std::size_t chunk, std::size_t first = 0) {
+    ByteSetTextDecoder plain;
+    ByteSetTextDecoder finding;
+    PieceFaultFinder skipping(1000);
+    std::string expected;
+    std::string decoded;
+    std::size_t soundInAll = 0;
+    for (std::size_t at = 0, size = first != 0 ? first : chunk; at < text.size();
+         at += size, size = chunk) {
+      const std::string part = text.substr(at, size);
+      std::string out(ByteSetTextDecoder::MaxOutput(part.size()), '\0');
+      expected.append(out.data(), plain.Decode(part, out.data()));
+      ByteSetTextDecoder::Sound sound;
+      decoded.append(out.data(), finding.Decode(part, out.data(), sound));
+      EXPECT_LE(sound.begin, sound.end);
+      EXPECT_LE(sound.end, part.size());
+      const std::string found = part.substr(sound.begin, sound.end - sound.begin);
+      if (!found.empty()) {
+        EXPECT_EQ(found.find_first_not_of("0123456789,"), std::string::npos);
+        EXPECT_EQ(found.back(), ',');
+        EXPECT_EQ(NamedIn(found), std::vector<Named>{}) << at;
+      }
+      skipping.Check(std::string_view(part).substr(0, sound.begin));
+      skipping.SkipSound(found);
+      skipping.Check(std::string_view(part).substr(sound.end));
+      soundInAll += found.size();
+    }
+    EXPECT_EQ(decoded, expected);
+    skipping.Finish();
+    std::vector<Named> named;
+    for (const PieceFault& fault : skipping.kept())
+      named.push_back({fault.kind, fault.offset, fault.start});
+    EXPECT_EQ(named, NamedIn(text));
+    return soundInAll;
+  };
+  ForEachRandomText(44, 100, 400,
+                    [&](const Text& text, std::mt19937& rng) { check(text, 1 + rng() % 200); });
+  std::mt19937 rng(45);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    while (text.size() < 3000) {
+      text += rng() % 32 != 0 ? std::to_string(1 + rng() % 255)
+                              : kWindowPieces[rng() % kWindowPieces.size()];
+      text += ',';
+    }
+    check(text, 1 + rng() % 2000);
+  }
+  // Found nearly all the way, up to the window of a piece to name.
+  std::string text;
+  while (text.size() < 10000) text += "97,98,1,255,200,";
+  // A chunk that begins with the second byte of a character (an
+  // ideographic space, which folds to a blank) is not sound from its start.
+  check("97,\xA1\xA1" + text, 1 << 20, 4);
+  EXPECT_GT(check(text, text.size()), text.size() - 200);
+  const std::size_t at = text.size() / 2 - text.size() / 2 % 16;
+  text.replace(at, 3, "256");
+  const std::size_t sound = check(text, text.size());
+  EXPECT_LE(sound, at);
+  EXPECT_GT(sound + 80, at);
+  // Cut inside a piece, a chunk is found sound from its first whole piece.
+  EXPECT_GT(check(text.substr(0, at), 4001), at - 400);
+}
+
 }  // namespace
 }  // namespace plimsett
