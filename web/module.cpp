@@ -345,6 +345,28 @@ class FromCodePage {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Room for bytes, not cleared when it is made: a conversion writes every
+// byte it keeps, and clearing the room of a new conversion's buffers (tens
+// of megabytes) took a twentieth of a decode.
+class Room {
+ public:
+  // At least `n` bytes, of which the first `kept` are those there before.
+  char* Make(std::size_t n, std::size_t kept = 0) {
+    if (n > capacity_) {
+      auto grown = std::make_unique_for_overwrite<char[]>(n);
+      if (kept != 0) std::memcpy(grown.get(), bytes_.get(), kept);
+      bytes_ = std::move(grown);
+      capacity_ = n;
+    }
+    return bytes_.get();
+  }
+  char* data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+};
+
 // The page's choice "blanks, line breaks, ， and ; separate numbers too":
 // each such character of the UTF-8 in [data, data + size) becomes one
 // comma, so that every position in characters stays where it was. A
@@ -412,17 +434,14 @@ class Job {
   }
 
   // Room for the next `n` bytes of input, after what the last chunk left.
-  char* Input(std::size_t n) {
-    input_.resize(carried_ + n);
-    return input_.data() + carried_;
-  }
+  char* Input(std::size_t n) { return input_.Make(carried_ + n, carried_) + carried_; }
 
   // Converts the `n` bytes written to Input(n); returns the length of the
   // output.
   std::size_t Feed(std::size_t n, bool last) {
-    input_.resize(carried_ + n);
-    if (moreSeparators_) input_.resize(CommaForEverySeparator(input_.data(), input_.size()));
-    std::string_view in(input_.data(), input_.size());
+    std::size_t size = carried_ + n;
+    if (moreSeparators_) size = CommaForEverySeparator(input_.data(), size);
+    std::string_view in(input_.data(), size);
     if (skipByteOrderMark_ && (in.size() >= 3 || last)) {
       skipByteOrderMark_ = false;
       if (in.starts_with(kByteOrderMark)) {
@@ -442,26 +461,25 @@ class Job {
       used = in.size();
     } else {
       bytes_.resize(in.size());
-      const auto [size, converted] = toCodePage_.Convert(in, last, bytes_.data());
-      bytes = std::string_view(bytes_.data(), size);
+      const auto [length, converted] = toCodePage_.Convert(in, last, bytes_.data());
+      bytes = std::string_view(bytes_.data(), length);
       used = converted;
     }
     std::size_t written = 0;
     switch (mode_) {
       case kEncode:
         bytesCounted_ += bytes.size();
-        output_.resize(ByteSetTextEncoder::MaxOutput(bytes.size()));
-        written = encoder_.Encode(bytes, output_.data());
+        written = encoder_.Encode(bytes, output_.Make(ByteSetTextEncoder::MaxOutput(bytes.size())));
         break;
       case kDecode: {
-        decoded_.resize(ByteSetTextDecoder::MaxOutput(bytes.size()) +
-                        ByteSetTextDecoder::kMaxFinishOutput);
+        char* const decoded = decoded_.Make(ByteSetTextDecoder::MaxOutput(bytes.size()) +
+                                            ByteSetTextDecoder::kMaxFinishOutput);
         ByteSetTextDecoder::Sound sound;
-        std::size_t count = decoder_.Decode(bytes, decoded_.data(), sound);
-        if (last) count += decoder_.Finish(decoded_.data() + count);
+        std::size_t count = decoder_.Decode(bytes, decoded, sound);
+        if (last) count += decoder_.Finish(decoded + count);
         FindPieces(bytes, sound, last);
         bytesCounted_ += count;
-        written = Text(std::string_view(decoded_.data(), count), last);
+        written = Text(std::string_view(decoded, count), last);
         break;
       }
       case kRead:
@@ -471,14 +489,14 @@ class Job {
       case kWrite:
       default:
         bytesCounted_ += bytes.size();
-        output_.assign(bytes.begin(), bytes.end());
+        if (!bytes.empty()) std::memcpy(output_.Make(bytes.size()), bytes.data(), bytes.size());
         written = bytes.size();
         break;
     }
     // What was not used goes to the start, for the next chunk.
     const std::size_t start = static_cast<std::size_t>(in.data() - input_.data()) + used;
-    carried_ = input_.size() - start;
-    std::memmove(input_.data(), input_.data() + start, carried_);
+    carried_ = size - start;
+    if (carried_ != 0) std::memmove(input_.data(), input_.data() + start, carried_);
     return written;
   }
 
@@ -492,9 +510,9 @@ class Job {
  private:
   // The code page's bytes -> the output, as UTF-8.
   std::size_t Text(std::string_view bytes, bool last) {
-    output_.resize(3 * bytes.size() + 8);
-    const std::size_t written = fromCodePage_.Convert(bytes, last, output_.data());
-    characters_ += CountCharacters(std::string_view(output_.data(), written));
+    char* const out = output_.Make(3 * bytes.size() + 8);
+    const std::size_t written = fromCodePage_.Convert(bytes, last, out);
+    characters_ += CountCharacters(std::string_view(out, written));
     return written;
   }
 
@@ -559,11 +577,11 @@ class Job {
   std::uint64_t fedRaw_ = 0;  // of the code page's bytes given as input
   std::uint64_t bytesCounted_ = 0;
   std::uint64_t characters_ = 0;
-  std::vector<char> input_;
+  Room input_;
   std::size_t carried_ = 0;
   std::vector<char> bytes_;
-  std::vector<char> decoded_;
-  std::vector<char> output_;
+  Room decoded_;
+  Room output_;
 };
 
 }  // namespace
