@@ -145,6 +145,36 @@ std::vector<PieceFault> FaultsInChunks(std::string_view text, const Cuts& cuts) 
   return finder.kept();
 }
 
+// As FaultsInChunks, where the finder leaves out the pieces the decoder
+// found sound in each chunk; false in `sound` if one of those is named when
+// checked alone.
+std::vector<PieceFault> FaultsBesideTheDecoder(std::string_view text, const Cuts& cuts,
+                                               bool& sound) {
+  PieceFaultFinder finder(text.size() + 1);
+  ByteSetTextDecoder decoder;
+  sound = true;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+    const auto copy = ExactCopy(text.substr(from, to - from));
+    const std::string_view chunk = copy.view();
+    std::string out(ByteSetTextDecoder::MaxOutput(chunk.size()), '\0');
+    ByteSetTextDecoder::Sound found;
+    decoder.Decode(chunk, out.data(), found);
+    const std::string_view skipped = chunk.substr(found.begin, found.end - found.begin);
+    PieceFaultFinder alone(1);
+    alone.Check(skipped);
+    alone.Finish();
+    if (alone.count() != 0 || (!skipped.empty() && skipped.back() != ',')) sound = false;
+    finder.Check(chunk.substr(0, found.begin));
+    finder.SkipSound(skipped);
+    finder.Check(chunk.substr(found.end));
+    from = to;
+  }
+  finder.Finish();
+  return finder.kept();
+}
+
 bool SameFaults(const std::vector<PieceFault>& a, const std::vector<PieceFault>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const PieceFault& x, const PieceFault& y) {
@@ -174,6 +204,11 @@ std::string CheckPieceFaults(std::string_view byteSetText, const Cuts& cuts) {
   }
   if (named != expected) report.Fail("names other pieces than the plain reading");
   if (!SameFaults(FaultsInChunks(byteSetText, cuts), whole)) report.Fail("chunked, names others");
+  bool sound = true;
+  if (!SameFaults(FaultsBesideTheDecoder(byteSetText, cuts, sound), whole)) {
+    report.Fail("beside the decoder, names others");
+  }
+  if (!sound) report.Fail("the decoder found a piece sound that is named");
   return report.Result();
 }
 
