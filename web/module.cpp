@@ -377,6 +377,89 @@ std::size_t CommaForEverySeparator(char* data, std::size_t size) {
   return to;
 }
 
+// A text's line breaks as a field holds them: a field's own text has only
+// LF, written CR LF where the user chose that; a paste is taken as the
+// clipboard holds it, so its CR LF and lone CR are line breaks too, each
+// made one, as a field would make it. Done on the text's UTF-8 chunk by
+// chunk, where the worker's chunks may cut a CR LF.
+class LineBreaks {
+ public:
+  LineBreaks(bool asPasted, bool crLf) : asPasted_(asPasted), crLf_(crLf) {}
+
+  bool active() const { return asPasted_ || crLf_; }
+
+  // Rewrites the line breaks of text[from, end).
+  void Rewrite(std::vector<char>& text, std::size_t from) {
+    if (from == text.size()) return;
+    if (lfTaken_) {  // the CR before it ended the last chunk and was written as the line break
+      lfTaken_ = false;
+      if (text[from] == '\n') text.erase(text.begin() + static_cast<std::ptrdiff_t>(from));
+    }
+    char* const begin = text.data() + from;
+    char* const end = text.data() + text.size();
+    if (!crLf_) {  // never longer: rewritten where it lies
+      text.resize(static_cast<std::size_t>(Write(begin, end, begin) - text.data()));
+      return;
+    }
+    if (AllCrLf(begin, end)) return;
+    scratch_.resize(2 * static_cast<std::size_t>(end - begin));
+    const std::size_t size =
+        static_cast<std::size_t>(Write(begin, end, scratch_.data()) - scratch_.data());
+    text.resize(from + size);
+    std::memcpy(text.data() + from, scratch_.data(), size);
+  }
+
+ private:
+  static const char* Find(const char* p, const char* end, char c) {
+    const void* found = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return found ? static_cast<const char*>(found) : end;
+  }
+
+  // Whether [begin, end) is already as written with the choice of CR LF:
+  // a paste whose every line break is CR LF, as most from Windows are.
+  bool AllCrLf(const char* begin, const char* end) const {
+    if (!asPasted_) return Find(begin, end, '\n') == end;  // a field's LF always grows
+    std::size_t pairs = 0;
+    for (const char* lf = Find(begin, end, '\n'); lf != end; lf = Find(lf + 1, end, '\n')) {
+      if (lf == begin || lf[-1] != '\r') return false;
+      ++pairs;
+    }
+    return static_cast<std::size_t>(std::count(begin, end, '\r')) == pairs;
+  }
+
+  // Writes [p, end) with its line breaks rewritten to `o`, which may be
+  // `p` where nothing grows; returns the end of what it wrote.
+  char* Write(const char* p, const char* end, char* o) {
+    // Without the choice of CR LF an LF stays as it is, and of a field's
+    // own text so does a CR.
+    const char* cr = asPasted_ ? Find(p, end, '\r') : end;
+    const char* lf = crLf_ ? Find(p, end, '\n') : end;
+    for (;;) {
+      const char* const at = std::min(cr, lf);
+      if (o != p) std::memmove(o, p, static_cast<std::size_t>(at - p));
+      o += at - p;
+      if (at == end) return o;
+      p = at + 1;
+      if (*at == '\r') {
+        if (p == end) {
+          lfTaken_ = true;
+        } else if (*p == '\n') {
+          ++p;
+        }
+      }
+      if (crLf_) *o++ = '\r';
+      *o++ = '\n';
+      if (cr < p) cr = Find(p, end, '\r');
+      if (lf < p) lf = Find(p, end, '\n');
+    }
+  }
+
+  bool asPasted_;
+  bool crLf_;
+  bool lfTaken_ = false;  // the text so far ended in a CR: an LF next is of its line break
+  std::vector<char> scratch_;
+};
+
 // One conversion, chunk by chunk.
 class Job {
  public:
@@ -390,6 +473,8 @@ class Job {
     kSkipByteOrderMark = 1,  // a UTF-8 byte-order mark at the start is no text
     kCodePageInput = 2,      // the input is the code page's bytes already, not UTF-8
     kMoreSeparators = 4,     // decoding: blanks, line breaks, ， and ; separate numbers too
+    kPastedLineBreaks = 8,   // the text is as pasted: its CR LF and lone CR are line breaks too
+    kCrLf = 16,              // the text's line breaks are written CR LF, not LF
   };
 
   Job(int mode, unsigned number, unsigned flags)
@@ -400,7 +485,9 @@ class Job {
         fromCodePage_(page_.get(), notes_),
         skipByteOrderMark_((flags & kSkipByteOrderMark) != 0 && (flags & kCodePageInput) == 0),
         codePageInput_((flags & kCodePageInput) != 0),
-        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0) {
+        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0),
+        lineBreaks_((flags & kCodePageInput) == 0 && (flags & kPastedLineBreaks) != 0,
+                    (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0) {
     // Positions of pieces are counted in the code page's characters.
     for (unsigned b = 0; b < 256; ++b) {
       characterLengths_[b] =
@@ -421,6 +508,7 @@ class Job {
   // output.
   std::size_t Feed(std::size_t n, bool last) {
     input_.resize(carried_ + n);
+    if (lineBreaks_.active()) lineBreaks_.Rewrite(input_, carried_);
     if (moreSeparators_) input_.resize(CommaForEverySeparator(input_.data(), input_.size()));
     std::string_view in(input_.data(), input_.size());
     if (skipByteOrderMark_ && (in.size() >= 3 || last)) {
@@ -552,6 +640,7 @@ class Job {
   bool skipByteOrderMark_;
   bool codePageInput_;
   bool moreSeparators_;
+  LineBreaks lineBreaks_;
   std::uint64_t fedRaw_ = 0;  // of the code page's bytes given as input
   std::uint64_t bytesCounted_ = 0;
   std::uint64_t characters_ = 0;
