@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <wasm_simd128.h>
+
 #include "core/byte_set_text.h"
 #include "core/piece_faults.h"
 #include "encodings/ascii_runs.h"
@@ -410,37 +412,72 @@ class LineBreaks {
   }
 
  private:
-  static const char* Find(const char* p, const char* end, char c) {
-    const void* found = std::memchr(p, c, static_cast<std::size_t>(end - p));
-    return found ? static_cast<const char*>(found) : end;
+  static unsigned Matches(v128_t block, char c) {
+    return wasm_i8x16_bitmask(wasm_i8x16_eq(block, wasm_i8x16_splat(c)));
   }
 
   // Whether [begin, end) is already as written with the choice of CR LF:
   // a paste whose every line break is CR LF, as most from Windows are.
+  // Then every LF comes just after a CR, and every CR just before an LF.
   bool AllCrLf(const char* begin, const char* end) const {
-    if (!asPasted_) return Find(begin, end, '\n') == end;  // a field's LF always grows
-    std::size_t pairs = 0;
-    for (const char* lf = Find(begin, end, '\n'); lf != end; lf = Find(lf + 1, end, '\n')) {
-      if (lf == begin || lf[-1] != '\r') return false;
-      ++pairs;
+    if (!asPasted_) {  // a field's LF always grows
+      return std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)) == nullptr;
     }
-    return static_cast<std::size_t>(std::count(begin, end, '\r')) == pairs;
+    unsigned crBefore = 0;  // the byte before is a CR
+    const char* p = begin;
+    for (; end - p >= 16; p += 16) {
+      const v128_t block = wasm_v128_load(p);
+      const unsigned crs = Matches(block, '\r');
+      if (Matches(block, '\n') != ((crs << 1 | crBefore) & 0xFFFF)) return false;
+      crBefore = crs >> 15;
+    }
+    for (; p < end; ++p) {
+      if ((*p == '\n') != (crBefore != 0)) return false;
+      crBefore = *p == '\r' ? 1 : 0;
+    }
+    return crBefore == 0;
+  }
+
+  // Copies [p, end) to `o` up to the first byte of a line break that
+  // changes; returns where that is, or `end`. Blocks of 16 bytes are stored
+  // whole: `o` has room for them wherever [p, end) does (at most twice as
+  // much is written). Rewritten where it lies (without the choice of CR
+  // LF), `o` is `p` or before, and a store must not reach what is still to
+  // be read.
+  const char* CopyToBreak(const char* p, const char* end, char*& o) const {
+    for (; end - p >= 16; p += 16, o += 16) {
+      const v128_t block = wasm_v128_load(p);
+      const unsigned breaks =
+          (asPasted_ ? Matches(block, '\r') : 0) | (crLf_ ? Matches(block, '\n') : 0);
+      if (breaks == 0) {
+        wasm_v128_store(o, block);
+        continue;
+      }
+      const int before = __builtin_ctz(breaks);
+      if (crLf_ || p - o >= 16 - before) {
+        wasm_v128_store(o, block);
+      } else {
+        std::memmove(o, p, static_cast<std::size_t>(before));
+      }
+      o += before;
+      return p + before;
+    }
+    for (; p < end; ++p) {
+      if ((asPasted_ && *p == '\r') || (crLf_ && *p == '\n')) return p;
+      *o++ = *p;
+    }
+    return end;
   }
 
   // Writes [p, end) with its line breaks rewritten to `o`, which may be
   // `p` where nothing grows; returns the end of what it wrote.
   char* Write(const char* p, const char* end, char* o) {
     // Without the choice of CR LF an LF stays as it is, and of a field's
-    // own text so does a CR.
-    const char* cr = asPasted_ ? Find(p, end, '\r') : end;
-    const char* lf = crLf_ ? Find(p, end, '\n') : end;
+    // own text so does a CR: CopyToBreak stops at neither.
     for (;;) {
-      const char* const at = std::min(cr, lf);
-      if (o != p) std::memmove(o, p, static_cast<std::size_t>(at - p));
-      o += at - p;
-      if (at == end) return o;
-      p = at + 1;
-      if (*at == '\r') {
+      p = CopyToBreak(p, end, o);
+      if (p == end) return o;
+      if (*p++ == '\r') {
         if (p == end) {
           lfTaken_ = true;
         } else if (*p == '\n') {
@@ -449,8 +486,6 @@ class LineBreaks {
       }
       if (crLf_) *o++ = '\r';
       *o++ = '\n';
-      if (cr < p) cr = Find(p, end, '\r');
-      if (lf < p) lf = Find(p, end, '\n');
     }
   }
 

@@ -80,6 +80,12 @@ for (const text of TEXTS) {
   check(text, Array.from({ length: size }, (_, i) => i));
 }
 
+// A lone CR or LF among CR LF at each place of the module's blocks of 16
+// bytes, and CR LF across two blocks.
+for (let i = 0; i < 40; ++i) {
+  for (const lone of ['\r', '\n', '\r\n']) check('a\r\n'.repeat(3) + 'b'.repeat(i) + lone + 'c\r\n'.repeat(8), []);
+}
+
 // Random mixes in random pieces, some empty.
 let seed = 12345;
 const random = (n) => {
