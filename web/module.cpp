@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <wasm_simd128.h>
+
 #include "core/byte_set_text.h"
 #include "core/piece_faults.h"
 #include "encodings/ascii_runs.h"
@@ -399,6 +401,126 @@ std::size_t CommaForEverySeparator(char* data, std::size_t size) {
   return to;
 }
 
+// A text's line breaks as a field holds them: a field's own text has only
+// LF, written CR LF where the user chose that; a paste is taken as the
+// clipboard holds it, so its CR LF and lone CR are line breaks too, each
+// made one, as a field would make it. Done on the text's UTF-8 chunk by
+// chunk, where the worker's chunks may cut a CR LF.
+class LineBreaks {
+ public:
+  LineBreaks(bool asPasted, bool crLf) : asPasted_(asPasted), crLf_(crLf) {}
+
+  bool active() const { return asPasted_ || crLf_; }
+
+  // Rewrites the line breaks of the text in room[from, size); returns the
+  // text's new size.
+  std::size_t Rewrite(Room& room, std::size_t from, std::size_t size) {
+    if (from == size) return size;
+    char* const text = room.data();
+    if (lfTaken_) {  // the CR before it ended the last chunk and was written as the line break
+      lfTaken_ = false;
+      if (text[from] == '\n') {
+        std::memmove(text + from, text + from + 1, size - from - 1);
+        if (--size == from) return size;
+      }
+    }
+    char* const begin = text + from;
+    char* const end = text + size;
+    if (!crLf_) {  // never longer: rewritten where it lies
+      return static_cast<std::size_t>(Write(begin, end, begin) - text);
+    }
+    if (AllCrLf(begin, end)) return size;
+    scratch_.resize(2 * static_cast<std::size_t>(end - begin));
+    const std::size_t written =
+        static_cast<std::size_t>(Write(begin, end, scratch_.data()) - scratch_.data());
+    std::memcpy(room.Make(from + written, from) + from, scratch_.data(), written);
+    return from + written;
+  }
+
+ private:
+  static unsigned Matches(v128_t block, char c) {
+    return wasm_i8x16_bitmask(wasm_i8x16_eq(block, wasm_i8x16_splat(c)));
+  }
+
+  // Whether [begin, end) is already as written with the choice of CR LF:
+  // a paste whose every line break is CR LF, as most from Windows are.
+  // Then every LF comes just after a CR, and every CR just before an LF.
+  bool AllCrLf(const char* begin, const char* end) const {
+    if (!asPasted_) {  // a field's LF always grows
+      return std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)) == nullptr;
+    }
+    unsigned crBefore = 0;  // the byte before is a CR
+    const char* p = begin;
+    for (; end - p >= 16; p += 16) {
+      const v128_t block = wasm_v128_load(p);
+      const unsigned crs = Matches(block, '\r');
+      if (Matches(block, '\n') != ((crs << 1 | crBefore) & 0xFFFF)) return false;
+      crBefore = crs >> 15;
+    }
+    for (; p < end; ++p) {
+      if ((*p == '\n') != (crBefore != 0)) return false;
+      crBefore = *p == '\r' ? 1 : 0;
+    }
+    return crBefore == 0;
+  }
+
+  // Copies [p, end) to `o` up to the first byte of a line break that
+  // changes; returns where that is, or `end`. Blocks of 16 bytes are stored
+  // whole: `o` has room for them wherever [p, end) does (at most twice as
+  // much is written). Rewritten where it lies (without the choice of CR
+  // LF), `o` is `p` or before, and a store must not reach what is still to
+  // be read.
+  const char* CopyToBreak(const char* p, const char* end, char*& o) const {
+    for (; end - p >= 16; p += 16, o += 16) {
+      const v128_t block = wasm_v128_load(p);
+      const unsigned breaks =
+          (asPasted_ ? Matches(block, '\r') : 0) | (crLf_ ? Matches(block, '\n') : 0);
+      if (breaks == 0) {
+        wasm_v128_store(o, block);
+        continue;
+      }
+      const int before = __builtin_ctz(breaks);
+      if (crLf_ || p - o >= 16 - before) {
+        wasm_v128_store(o, block);
+      } else {
+        std::memmove(o, p, static_cast<std::size_t>(before));
+      }
+      o += before;
+      return p + before;
+    }
+    for (; p < end; ++p) {
+      if ((asPasted_ && *p == '\r') || (crLf_ && *p == '\n')) return p;
+      *o++ = *p;
+    }
+    return end;
+  }
+
+  // Writes [p, end) with its line breaks rewritten to `o`, which may be
+  // `p` where nothing grows; returns the end of what it wrote.
+  char* Write(const char* p, const char* end, char* o) {
+    // Without the choice of CR LF an LF stays as it is, and of a field's
+    // own text so does a CR: CopyToBreak stops at neither.
+    for (;;) {
+      p = CopyToBreak(p, end, o);
+      if (p == end) return o;
+      if (*p++ == '\r') {
+        if (p == end) {
+          lfTaken_ = true;
+        } else if (*p == '\n') {
+          ++p;
+        }
+      }
+      if (crLf_) *o++ = '\r';
+      *o++ = '\n';
+    }
+  }
+
+  bool asPasted_;
+  bool crLf_;
+  bool lfTaken_ = false;  // the text so far ended in a CR: an LF next is of its line break
+  std::vector<char> scratch_;
+};
+
 // One conversion, chunk by chunk.
 class Job {
  public:
@@ -412,6 +534,8 @@ class Job {
     kSkipByteOrderMark = 1,  // a UTF-8 byte-order mark at the start is no text
     kCodePageInput = 2,      // the input is the code page's bytes already, not UTF-8
     kMoreSeparators = 4,     // decoding: blanks, line breaks, ， and ; separate numbers too
+    kPastedLineBreaks = 8,   // the text is as pasted: its CR LF and lone CR are line breaks too
+    kCrLf = 16,              // the text's line breaks are written CR LF, not LF
   };
 
   Job(int mode, unsigned number, unsigned flags)
@@ -422,7 +546,9 @@ class Job {
         fromCodePage_(page_.get(), notes_),
         skipByteOrderMark_((flags & kSkipByteOrderMark) != 0 && (flags & kCodePageInput) == 0),
         codePageInput_((flags & kCodePageInput) != 0),
-        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0) {
+        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0),
+        lineBreaks_((flags & kCodePageInput) == 0 && (flags & kPastedLineBreaks) != 0,
+                    (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0) {
     // Positions of pieces are counted in the code page's characters.
     for (unsigned b = 0; b < 256; ++b) {
       characterLengths_[b] =
@@ -440,6 +566,7 @@ class Job {
   // output.
   std::size_t Feed(std::size_t n, bool last) {
     std::size_t size = carried_ + n;
+    if (lineBreaks_.active()) size = lineBreaks_.Rewrite(input_, carried_, size);
     if (moreSeparators_) size = CommaForEverySeparator(input_.data(), size);
     std::string_view in(input_.data(), size);
     if (skipByteOrderMark_ && (in.size() >= 3 || last)) {
@@ -574,6 +701,7 @@ class Job {
   bool skipByteOrderMark_;
   bool codePageInput_;
   bool moreSeparators_;
+  LineBreaks lineBreaks_;
   std::uint64_t fedRaw_ = 0;  // of the code page's bytes given as input
   std::uint64_t bytesCounted_ = 0;
   std::uint64_t characters_ = 0;

@@ -33,7 +33,8 @@ const FIELD_LIMIT = 1 << 20;    // longer results are offered as a file
 const START_SHOWN = 16 << 10;   // bytes of such a result shown in the field
 const NOTE_SIZE = 24;           // see Note in module.cpp
 const MODES = { encode: 0, decode: 1, read: 2, write: 3 };  // Job::Mode
-const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4;  // Job::Flags
+// Job::Flags
+const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4, PASTED_LINE_BREAKS = 8, CR_LF = 16;
 let wasm = null;
 
 // The module imports three WASI calls it never needs here.
@@ -128,22 +129,19 @@ async function feed(job, n, last, output) {
   await output.add(new Uint8Array(wasm.memory.buffer, start, size).slice());
 }
 
-// The line breaks of a piece of text as the conversion takes them.
-function lineBreaks(piece, crlf, pasted) {
-  if (!pasted) return crlf ? piece.replace(/\n/g, '\r\n') : piece;
-  return crlf ? piece.replace(/\r\n?|\n/g, '\r\n') : piece.replace(/\r\n?/g, '\n');
-}
-
-async function fromText(job, text, crlf, pasted, id, output) {
+// A field's text: the module writes its line breaks as chosen (Job::Flags),
+// a CR LF cut between two pieces included, so each piece is encoded as it
+// is, straight into the module's memory.
+async function fromText(job, text, id, output) {
   const encoder = new TextEncoder();
   const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
   let at = 0;
   do {
     let end = Math.min(text.length, at + units);
-    // A surrogate pair stays whole, and so does CR LF.
+    // A surrogate pair stays whole.
     const last = text.charCodeAt(end - 1);
-    if (end < text.length && ((last >= 0xD800 && last < 0xDC00) || last === 13)) --end;
-    const piece = lineBreaks(text.slice(at, end), crlf, pasted);
+    if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
+    const piece = text.slice(at, end);
     const room = wasm.job_input(job, piece.length * 3);
     const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
     at = end;
@@ -210,7 +208,8 @@ async function convert(request) {
   const fromFile = 'size' in request;
   const encoding = fromFile ? request.encoding || 'utf-8' : 'utf-8';
   const flags = (fromFile && encoding === 'utf-8' ? SKIP_BYTE_ORDER_MARK : 0)
-    | (encoding === 'code-page' ? CODE_PAGE_INPUT : 0) | (request.separators ? MORE_SEPARATORS : 0);
+    | (encoding === 'code-page' ? CODE_PAGE_INPUT : 0) | (request.separators ? MORE_SEPARATORS : 0)
+    | (!fromFile && request.pasted ? PASTED_LINE_BREAKS : 0) | (!fromFile && request.crlf ? CR_LF : 0);
   const job = wasm.job_start(MODES[request.mode], request.codePage, flags);
   if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
   try {
@@ -219,7 +218,7 @@ async function convert(request) {
       : new Output(request.id);
     if (fromFile && encoding.startsWith('utf-16')) await fromUtf16Chunks(job, request.size, encoding, request.id, output);
     else if (fromFile) await fromChunks(job, request.size, request.id, output);
-    else await fromText(job, request.text, request.crlf, request.pasted, request.id, output);
+    else await fromText(job, request.text, request.id, output);
     const result = await output.finish();
     result.bytes = wasm.job_bytes(job);
     result.characters = wasm.job_characters(job);

@@ -1171,6 +1171,20 @@ groups.paste = () => withBrowser(async (browser) => {
     assert.ok((await page.save('save-byte-set')).equals(expected.out), `CR LF across chunks (${lineBreak})`);
   }
 
+  // Every kind of line break a clipboard holds: a lone CR ending a chunk,
+  // CR LF, LF, CR CR, and a CR ending the paste, each one line break as
+  // in a field, then written as chosen.
+  const mixed = 'a'.repeat(TEXT_CHUNK - 1) + '\r' + 'x\ny\r\n\r\rz' + 'b'.repeat(TEXT_CHUNK - 9) + '\r'
+    + '\n' + 'c'.repeat(MiB) + '\n\r';
+  for (const lineBreak of ['crlf', 'lf']) {
+    await choose(page, 'line-break', lineBreak);
+    assert.equal(await paste(page, 'text', mixed, 1), true);
+    await press(page, 'encode');
+    const asField = lineBreak === 'crlf' ? lf(mixed).replace(/\n/g, '\r\n') : lf(mixed);
+    assert.ok((await page.save('save-byte-set')).equals(bytesettext(['encode'], asField).out),
+      `the line breaks of the paste (${lineBreak})`);
+  }
+
   // Into the byte-set field: decoded whole.
   assert.equal(await paste(page, 'byte-set', '214,208,97,', MiB / 8), true);
   await press(page, 'decode');
