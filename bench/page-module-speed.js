@@ -4,12 +4,14 @@
 // The web page's module alone, under Node, as the page's worker drives it:
 // the text of bench/page-speed.js (32 MiB of UTF-8, 60% ASCII and 40%
 // Chinese by bytes) encoded in code page 936, and its byte-set text
-// decoded, each fed 4 MiB at a time through job_input and job_feed, best
+// decoded, each fed through job_input and job_feed in the page's chunks of
+// a file (1 MiB, then doubling up to 8 MiB), best
 // of five runs. Several builds of the module are timed side by side.
 const fs = require('node:fs');
 
 const MiB = 1 << 20;
-const CHUNK = 4 * MiB;
+const FIRST_CHUNK = MiB;
+const CHUNK = 8 * MiB;
 const RUNS = Number(process.env.RUNS || 5);
 
 function text(bytes) {
@@ -31,11 +33,11 @@ function convert(wasm, decode, input, keep) {
   const job = wasm.job_start(decode ? 1 : 0, 936, 1);
   const pieces = [];
   let length = 0;
-  for (let at = 0; at < input.length || at === 0; at += CHUNK) {
-    const piece = input.subarray(at, at + CHUNK);
+  for (let at = 0, chunk = FIRST_CHUNK; at < input.length || at === 0; at += chunk, chunk = Math.min(2 * chunk, CHUNK)) {
+    const piece = input.subarray(at, at + chunk);
     const room = wasm.job_input(job, piece.length);
     new Uint8Array(wasm.memory.buffer, room, piece.length).set(piece);
-    const size = wasm.job_feed(job, piece.length, at + CHUNK >= input.length ? 1 : 0);
+    const size = wasm.job_feed(job, piece.length, at + chunk >= input.length ? 1 : 0);
     if (keep) pieces.push(Buffer.from(new Uint8Array(wasm.memory.buffer, wasm.job_output(job), size)));
     length += size;
   }
