@@ -23,6 +23,8 @@
 //   requests                the URLs the page asked for (not in webkit)
 //   blocked                 those its policy stopped (chromium alone)
 // A browser that is not on this machine throws a Missing error.
+// crashes() counts the browser processes that crashed (webkit's web
+// process, which its MiniBrowser reports).
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
@@ -460,7 +462,18 @@ async function launchWebDriver() {
   const { child: xvfb, display } = await startXvfb();
   const port = await freePort();
   const driver = spawn(BROWSERS.webkit, [`--port=${port}`], {
-    stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, DISPLAY: display },
+    stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, DISPLAY: display },
+  });
+  // What MiniBrowser writes goes on to the test's output, and a crash of
+  // its web process is counted.
+  let said = '';
+  driver.stderr.on('data', (data) => {
+    process.stderr.write(data);
+    said = (said + data).slice(-200);
+    if (said.includes('WebProcess CRASHED')) {
+      ++crashed;
+      said = '';
+    }
   });
   const browser = new WebDriverBrowser(xvfb, driver, `http://127.0.0.1:${port}`);
   try {
@@ -475,6 +488,8 @@ async function launchWebDriver() {
 // ---- The one entry.
 
 const ENGINES = Object.keys(BROWSERS);
+let crashed = 0;
+const crashes = () => crashed;
 
 async function launch(engine, { downloads } = {}) {
   if (!ENGINES.includes(engine)) throw new Error(`no engine ${engine}; one of ${ENGINES.join(', ')}`);
@@ -485,4 +500,4 @@ async function launch(engine, { downloads } = {}) {
   return engine === 'webkit' ? launchWebDriver() : launchPuppeteer(engine, downloads);
 }
 
-module.exports = { launch, Missing, ENGINES };
+module.exports = { launch, Missing, ENGINES, crashes };

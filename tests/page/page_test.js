@@ -1285,7 +1285,27 @@ if (!drivers.ENGINES.includes(engine) || !groups[group]) {
   console.error(`usage: page_test.js ${drivers.ENGINES.join('|')} ${Object.keys(groups).join('|')}`);
   process.exit(2);
 }
-groups[group]().then(() => console.log(`${engine} ${group}: passed`), (error) => {
+// WebKitGTK's web process now and then crashes on this busy machine (it
+// has, in the paste and long-text groups, never twice in a row): a group
+// whose browser crashed runs once more, in a new browser; a second crash,
+// or any other failure, fails it.
+async function run() {
+  try {
+    await groups[group]();
+  } catch (error) {
+    if (error instanceof drivers.Missing || drivers.crashes() === 0) throw error;
+    console.log(`${engine} ${group}: the browser's web process crashed (${String(error).split('\n')[0]}); once more:`);
+    const before = drivers.crashes();
+    try {
+      await groups[group]();
+    } catch (again) {
+      if (drivers.crashes() > before) console.log(`${engine} ${group}: it crashed again`);
+      throw again;
+    }
+  }
+}
+
+run().then(() => console.log(`${engine} ${group}: passed`), (error) => {
   if (error instanceof drivers.Missing) {
     console.log(`${engine} ${group}: skipped: ${error.message}`);
     process.exitCode = SKIPPED;
