@@ -32,13 +32,18 @@ void PrintTo(const Named& named, std::ostream* os) {
       << ::testing::PrintToString(named.start) << "}";
 }
 
+std::vector<Named> NamedBy(const PieceFaultFinder& finder) {
+  std::vector<Named> named;
+  for (const PieceFault& fault : finder.kept())
+    named.push_back({fault.kind, fault.offset, fault.start});
+  return named;
+}
+
 std::vector<Named> NamedIn(const std::string& text, std::size_t chunk = std::string::npos) {
   PieceFaultFinder finder(1000);
   for (std::size_t at = 0; at < text.size(); at += chunk) finder.Check(text.substr(at, chunk));
   finder.Finish();
-  std::vector<Named> named;
-  for (const PieceFault& fault : finder.kept())
-    named.push_back({fault.kind, fault.offset, fault.start});
+  const std::vector<Named> named = NamedBy(finder);
   EXPECT_EQ(finder.count(), named.size());
   return named;
 }
@@ -191,6 +196,18 @@ const std::vector<std::string> kWindowPieces = {
     "256",  "259",  "260", "299", "300", "999", "0",   "00",  "07",       "000",   "0255",
     "1000", "2550", "x",   " 5",  "5 ",  "-1",  "+3",  "5x",  "\xA3\xB1", "97\r\n"};
 
+// Pieces of the encoder's form with their commas, as in a real byte-set
+// text, one in `oneIn` of them of any form, up to at least `size` bytes.
+std::string EncoderPieces(std::mt19937& rng, std::size_t size, unsigned oneIn) {
+  std::string text;
+  while (text.size() < size) {
+    text += rng() % oneIn != 0 ? std::to_string(1 + rng() % 255)
+                               : kWindowPieces[rng() % kWindowPieces.size()];
+    text += ',';
+  }
+  return text;
+}
+
 // What the window's quick way must find, one piece at a time: the pieces
 // that are empty or of one to three digits worth 1 to 255 without a
 // leading zero, each ended by its comma within the window.
@@ -212,13 +229,7 @@ std::size_t PlainPiecesOneAtATime(const std::string& window) {
 TEST(PieceFaults, PlainPiecesAtAWindowAsOneAtATime) {
   std::mt19937 rng(41);
   for (int round = 0; round < 20000; ++round) {
-    std::string window;
-    // Mostly pieces of the encoder's form, as in a real byte-set text.
-    while (window.size() < detail::kPlainPiecesWindow) {
-      window += rng() % 4 != 0 ? std::to_string(1 + rng() % 255)
-                               : kWindowPieces[rng() % kWindowPieces.size()];
-      window += ',';
-    }
+    const std::string window = EncoderPieces(rng, detail::kPlainPiecesWindow, 4);
     const auto* p = reinterpret_cast<const std::uint8_t*>(window.data());
     const std::size_t expected = PlainPiecesOneAtATime(window);
     ASSERT_EQ(detail::PlainPiecesAt(p), expected) << ::testing::PrintToString(window.substr(0, 64));
@@ -270,12 +281,7 @@ TEST(PieceFaults, TheSameWindowAtATimeAsPieceByPiece) {
   }
   std::mt19937 rng(43);
   for (int round = 0; round < 300; ++round) {
-    std::string text;
-    while (text.size() < 2000) {
-      text += rng() % 16 != 0 ? std::to_string(1 + rng() % 255)
-                              : kWindowPieces[rng() % kWindowPieces.size()];
-      text += ',';
-    }
+    const std::string text = EncoderPieces(rng, 2000, 16);
     EXPECT_EQ(FoundIn(text, text.size()), FoundIn(text, 1 + rng() % 63))
         << ::testing::PrintToString(text);
   }
@@ -315,22 +321,14 @@ TEST(PieceFaults, TheDecodersSoundPiecesHoldNoneToName) {
     }
     EXPECT_EQ(decoded, expected);
     skipping.Finish();
-    std::vector<Named> named;
-    for (const PieceFault& fault : skipping.kept())
-      named.push_back({fault.kind, fault.offset, fault.start});
-    EXPECT_EQ(named, NamedIn(text));
+    EXPECT_EQ(NamedBy(skipping), NamedIn(text));
     return soundInAll;
   };
   ForEachRandomText(44, 100, 400,
                     [&](const Text& text, std::mt19937& rng) { check(text, 1 + rng() % 200); });
   std::mt19937 rng(45);
   for (int round = 0; round < 200; ++round) {
-    std::string text;
-    while (text.size() < 3000) {
-      text += rng() % 32 != 0 ? std::to_string(1 + rng() % 255)
-                              : kWindowPieces[rng() % kWindowPieces.size()];
-      text += ',';
-    }
+    const std::string text = EncoderPieces(rng, 3000, 32);
     check(text, 1 + rng() % 2000);
   }
   // Found nearly all the way, up to the window of a piece to name.

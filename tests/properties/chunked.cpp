@@ -67,19 +67,6 @@ class Room {
   std::unique_ptr<char[]> data_;
 };
 
-// Calls take(chunk) for the pieces of `text` between the cuts, each in a
-// buffer of its own exact size.
-template <typename Take>
-void ForEachChunk(std::string_view text, const Cuts& cuts, Take take) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; i <= cuts.size(); ++i) {
-    const std::size_t to = i < cuts.size() ? std::clamp(cuts[i], from, text.size()) : text.size();
-    const ExactCopy chunk(text.substr(from, to - from));
-    take(chunk.view());
-    from = to;
-  }
-}
-
 }  // namespace
 
 ExactCopy::ExactCopy(std::string_view bytes) : data_(new char[bytes.size()]), size_(bytes.size()) {

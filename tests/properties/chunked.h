@@ -5,6 +5,7 @@
 // guard bytes otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -27,6 +28,19 @@ class ExactCopy {
   std::unique_ptr<char[]> data_;
   std::size_t size_;
 };
+
+// Calls take(chunk) for the pieces of `text` between the cuts, each in a
+// buffer of its own exact size.
+template <typename Take>
+void ForEachChunk(std::string_view text, const Cuts& cuts, Take take) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? std::clamp(cuts[i], from, text.size()) : text.size();
+    const ExactCopy chunk(text.substr(from, to - from));
+    take(chunk.view());
+    from = to;
+  }
+}
 
 struct ChunkedResult {
   std::string output;

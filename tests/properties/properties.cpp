@@ -135,12 +135,7 @@ bool TakenWhole(std::string_view piece) {
 
 std::vector<PieceFault> FaultsInChunks(std::string_view text, const Cuts& cuts) {
   PieceFaultFinder finder(text.size() + 1);
-  std::size_t from = 0;
-  for (std::size_t i = 0; i <= cuts.size(); ++i) {
-    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
-    finder.Check(ExactCopy(text.substr(from, to - from)).view());
-    from = to;
-  }
+  ForEachChunk(text, cuts, [&](std::string_view chunk) { finder.Check(chunk); });
   finder.Finish();
   return finder.kept();
 }
@@ -153,11 +148,7 @@ std::vector<PieceFault> FaultsBesideTheDecoder(std::string_view text, const Cuts
   PieceFaultFinder finder(text.size() + 1);
   ByteSetTextDecoder decoder;
   sound = true;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i <= cuts.size(); ++i) {
-    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
-    const auto copy = ExactCopy(text.substr(from, to - from));
-    const std::string_view chunk = copy.view();
+  ForEachChunk(text, cuts, [&](std::string_view chunk) {
     std::string out(ByteSetTextDecoder::MaxOutput(chunk.size()), '\0');
     ByteSetTextDecoder::Sound found;
     decoder.Decode(chunk, out.data(), found);
@@ -169,8 +160,7 @@ std::vector<PieceFault> FaultsBesideTheDecoder(std::string_view text, const Cuts
     finder.Check(chunk.substr(0, found.begin));
     finder.SkipSound(skipped);
     finder.Check(chunk.substr(found.end));
-    from = to;
-  }
+  });
   finder.Finish();
   return finder.kept();
 }
