@@ -232,6 +232,18 @@ TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
   }
 }
 
+// At a console encode ends its numbers with a line break, so that the
+// prompt starts a line of its own (a file gets exactly the numbers, which
+// the other tests check).
+TEST_F(WindowsConsoleText, EncodeEndsItsLineAtAConsole) {
+  Write("text", "abc");
+  EXPECT_EQ(Shown({"encode"}, "text"), "97,98,99");
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen_, &screen));
+  EXPECT_EQ(screen.dwCursorPosition.X, 0);
+  EXPECT_EQ(screen.dwCursorPosition.Y, 1);
+}
+
 BOOL WINAPI IgnoreCtrlCAndBreak(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
