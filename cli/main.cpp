@@ -49,10 +49,10 @@ void Run(const Invocation& invocation) {
     throw Failure(usage ? kExitUsage : kExitInputOutput, unavailable.what());
   }
   CodePage* const converter = codePage ? &*codePage : nullptr;
-  // Typed text is what encode reads as the ANSI code page's, or as UTF-8
-  // with --code-page; decode reads numbers, which the window takes in the
-  // ANSI code page (full-width digits among them).
-  const bool typedUtf8 = invocation.action == Action::kEncode && converter != nullptr;
+  // Typed text is read as the ANSI code page's, as the window takes it
+  // (full-width digits among the numbers of decode), or as UTF-8 with
+  // --code-page, which both commands then turn into the code page.
+  const bool typedUtf8 = converter != nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input, typedUtf8 ? TextCodePage::kUtf8 : TextCodePage::kAnsi);
   // With a code page the text outside is UTF-8, or UTF-16 after its mark;
