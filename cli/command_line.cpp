@@ -17,31 +17,33 @@ namespace {
 // where the manual is, and how text reaches a console.
 constexpr std::string_view kUsage =
     R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
-       bytesettext decode [FILE] [-o OUT] [--code-page N] [--strict]
+       bytesettext decode [FILE] [-o OUT] [--code-page N] [--strict] [-q]
 encode writes the byte-set text of FILE, the decimal value of each of its
-bytes, separated by commas ("abc" gives 97,98,99); decode reads a byte-set
-text as leniently as Plimsett's window and writes the bytes it stands for.
-
-FILE is taken byte for byte as it stands; without FILE, or with "-",
-standard input is read. The result goes to standard output.
+bytes ("abc" gives 97,98,99); decode reads one as leniently as Plimsett's
+window, writes the bytes it stands for and warns of pieces not read as one
+byte. FILE (none or "-": standard input) is read byte for byte; the result
+goes to standard output (at a terminal encode ends it with a line break).
 
   -o, --output=OUT  replace OUT with the result, in one step and only once
-                    the whole conversion has succeeded: on any failure or
-                    stop OUT keeps what it held. OUT may be FILE itself.
-      --code-page=N the text is UTF-8 and the numbers are the bytes of code
-                    page N (874, 932, 936, 949, 950, 1250 to 1258, 65001).
-                    Nothing is guessed: what N cannot hold stops the run.
+                    the whole conversion has succeeded. OUT may be FILE.
+      --code-page=N the text and the byte-set text are UTF-8 (UTF-16 after
+                    its byte-order mark), the numbers the bytes of code
+                    page N (874, 932, 936, 949, 950, 1250 to 1258, 65001);
+                    decode reads them in N, as the window there does:
+                    full-width digits only in 936, '?' for what N lacks.
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
-      --strict      decode only: refuse a piece not read as exactly one
-                    byte ("hello", "97 98", "256", "-1", "0"), naming it.
+      --strict      decode: refuse a piece not read as exactly one byte
+                    ("hello", "97 98", "256", "-1", "0"), naming it.
+  -q, --quiet       no warning (failures are still reported)
   -h, --help        show this help and exit
       --version     show the version and exit
 
 Exit status: 0 done; 1 a file or stream could not be read or written, or
-too little memory; 2 the input holds what cannot be converted (a zero byte,
-which no text holds, or a piece --strict refuses; the message says what
-and where); 64 the command line is wrong; 141 a pipe's reader went away.
+too little memory; 2 the input holds what cannot be converted (a zero byte;
+a piece --strict refuses; with --code-page N a character N has no form
+for, input that is no UTF-8 or UTF-16, decoded bytes that are no text of
+N); 64 the command line is wrong; 141 a pipe's reader went away.
 )"
 #ifdef _WIN32
     R"(
@@ -52,8 +54,9 @@ README.txt beside bytesettext.exe.
 )";
 #else
     R"(
-What a stop leaves, what a replaced file keeps, devices, pipes and Windows:
-man bytesettext.
+Stops, replaced files, devices, pipes, Windows: man bytesettext (after make
+install or from the Debian package), docs/bytesettext.1.scd in the sources,
+README.txt in the release zip.
 )";
 #endif
 
@@ -152,6 +155,8 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
       invocation.codePage = ParseCodePage(value());
     } else if (name == "--strict") {
       flag(invocation.strict);
+    } else if (name == "-q" || name == "--quiet") {
+      flag(invocation.quiet);
     } else if (name == "--chunk-size") {
       // Not in the help: tests use it to put chunk boundaries where they
       // want them.

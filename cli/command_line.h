@@ -25,6 +25,8 @@ struct Invocation {
   unsigned codePage = 0;
   // decode: refuse a piece that is not one number from 1 to 255.
   bool strict = false;
+  // No warning on standard error (failures are still reported).
+  bool quiet = false;
 };
 
 // `arguments` leaves out the program name. Throws Failure (kExitUsage)

@@ -84,9 +84,15 @@ std::string WhatWasWritten(const Output& output, const char* what) {
 [[noreturn]] void FailZeroByte(const Input& input, const Output& output, Handoff& handoff,
                                std::uint64_t offset, const char* what) {
   handoff.Finish();
+  // A file saved as UTF-16 (Notepad's "Unicode") has a zero byte in
+  // nearly every character of Latin script.
+  const std::string hint = input.startsLikeUtf16() && !input.readsUtf16()
+                               ? " (it starts with a UTF-16 byte-order mark: --code-page N "
+                                 "reads it as UTF-16 text)"
+                               : "";
   throw Failure(kExitZeroByte, input.name() + " holds a zero byte at offset " +
-                                   std::to_string(offset) + ", and a text cannot hold one; " +
-                                   WhatWasWritten(output, what));
+                                   std::to_string(offset) + ", and a text cannot hold one" + hint +
+                                   "; " + WhatWasWritten(output, what));
 }
 
 // `decoded`: the offset counts the bytes the input was decoded to.
@@ -158,13 +164,25 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   }
 }
 
-void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage,
-                  bool strict) {
+std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_t chunkSize,
+                                        CodePage* codePage, bool strict) {
+  // With a code page the byte-set text is UTF-8 and is first turned into
+  // the code page's bytes, as a field of the window gives its text to a
+  // program of that code page: the window's rule reads the numbers there
+  // (full-width digits as the code page writes them), and what the code
+  // page has no form for becomes `?`, a piece that is named.
+  std::optional<CodePageEncoder> toCodePage;
   std::optional<CodePageDecoder> fromCodePage;
-  if (codePage != nullptr) fromCodePage.emplace(*codePage);
+  if (codePage != nullptr) {
+    toCodePage.emplace(*codePage, CodePageEncoder::Unmapped::kQuestionMark);
+    fromCodePage.emplace(*codePage);
+  }
+  // The most bytes of byte-set text a chunk gives: in the code page, a
+  // sequence cut at the end of the input is one `?` more.
+  const std::size_t most = toCodePage ? CodePageEncoder::MaxOutput(chunkSize) + 1 : chunkSize;
   // This thread reads the numbers; the second one turns the bytes into
   // UTF-8 and writes it.
-  const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(chunkSize));
+  const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(most));
   std::vector<char> text(fromCodePage ? CodePageDecoder::MaxOutput(capacity) : 0);
   Handoff handoff(
       capacity,
@@ -175,11 +193,27 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
       },
       [&] { input.CutShort(); });
   ByteSetTextDecoder decoder;
-  std::optional<StrictReading> strictReading;
-  if (strict) strictReading.emplace();
+  StrictReading reading(codePage);
   const char* const what = fromCodePage ? "the text" : "the bytes";
   std::vector<char> numbers(chunkSize);
+  std::vector<char> converted(toCodePage ? most : 0);
   const auto place = [&] { return numbers.data(); };
+  // Reads `bytes` of the byte-set text, the input ending after them where
+  // `ends`: with --strict, up to the first piece refused.
+  const auto read = [&](std::string_view bytes, bool ends) {
+    if (strict) {
+      const std::size_t decoded = reading.Check(bytes, ends);
+      if (reading.refused() && !fromCodePage) return false;
+      char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(decoded));
+      handoff.Added(decoder.Decode(bytes.substr(0, decoded), room));
+      return !reading.refused();
+    }
+    ByteSetTextDecoder::Sound sound;
+    char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(bytes.size()));
+    handoff.Added(decoder.Decode(bytes, room, sound));
+    reading.Count(bytes, sound);
+    return true;
+  };
   try {
     RunStream(input, handoff, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
       // A byte-set text is a text, and holds no zero byte: the input ends
@@ -190,28 +224,43 @@ void DecodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
       const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
       const std::size_t clean =
           zero != nullptr ? static_cast<std::size_t>(zero - chunk.data()) : chunk.size();
-      std::size_t decoded = clean;
-      if (strictReading) decoded = strictReading->Check(chunk.substr(0, clean), zero != nullptr);
-      const bool faulty = zero != nullptr || (strictReading && strictReading->refused());
-      if (!faulty || fromCodePage) {
-        char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(decoded));
-        handoff.Added(decoder.Decode(chunk.substr(0, decoded), room));
+      std::string_view bytes = chunk.substr(0, clean);
+      if (toCodePage) {
+        bytes = toCodePage->EncodeOrPass(bytes, converted.data());
+        if (zero != nullptr) {
+          if (bytes.data() != converted.data()) {
+            std::memmove(converted.data(), bytes.data(), bytes.size());
+          }
+          bytes = std::string_view(converted.data(),
+                                   bytes.size() + toCodePage->Finish(converted.data() + bytes.size()));
+        }
       }
-      if (strictReading && strictReading->refused()) {
-        FailStrict(input, output, handoff, *strictReading, what);
+      if (zero != nullptr && !fromCodePage) {
+        if (strict) reading.Check(bytes, true);
+      } else if (!read(bytes, zero != nullptr)) {
+        FailStrict(input, output, handoff, reading, what);
       }
+      if (strict && reading.refused()) FailStrict(input, output, handoff, reading, what);
       if (zero != nullptr) FailZeroByte(input, output, handoff, offset + clean, what);
     });
-    if (strictReading) {
-      strictReading->Finish();
-      if (strictReading->refused()) FailStrict(input, output, handoff, *strictReading, what);
+    if (toCodePage) {
+      const std::size_t rest = toCodePage->Finish(converted.data());
+      if (!read(std::string_view(converted.data(), rest), false)) {
+        FailStrict(input, output, handoff, reading, what);
+      }
     }
+    reading.Finish();
+    if (strict && reading.refused()) FailStrict(input, output, handoff, reading, what);
     handoff.Added(decoder.Finish(handoff.Room(ByteSetTextDecoder::kMaxFinishOutput)));
     handoff.Finish();
     if (fromCodePage) fromCodePage->Finish();
   } catch (const Unconvertible& refusal) {
     FailUnconvertible(input, output, refusal, true);
   }
+  if (reading.count() == 0) return std::nullopt;
+  return std::to_string(reading.count()) +
+         (reading.count() == 1 ? " piece was" : " pieces were") +
+         " not read as exactly one byte; the first: " + reading.Describe();
 }
 
 }  // namespace plimsett::cli

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace plimsett::encodings {
 class CodePage;
@@ -21,14 +23,20 @@ class Output;
 // output is written for the chunk that holds it).
 //
 // With a `codePage`, the text is UTF-8 outside: encode turns the input into
-// the code page first, decode turns the bytes it reads out into UTF-8.
-// What has no conversion is a Failure too, raised as for a zero byte.
-// `strict` decoding also refuses a piece that is not one number from 1 to
-// 255 (strict_reading.h). Where the input holds more than one of these
-// faults, the first in it is the one raised, whatever `chunkSize` is.
+// the code page first; decode turns the byte-set text into the code page
+// first too, as the page does (what the code page has no form for becomes
+// `?`), and the bytes it reads out into UTF-8. What encode cannot convert,
+// and decoded bytes that are no text of the code page, are a Failure too,
+// raised as for a zero byte. `strict` decoding also refuses a piece that is
+// not one number from 1 to 255 (strict_reading.h). Where the input holds
+// more than one of these faults, the first in it is the one raised,
+// whatever `chunkSize` is.
+//
+// Without `strict`, DecodeStream returns, where pieces were not read as
+// exactly one byte, how many and which was the first, for a warning.
 void EncodeStream(Input& input, Output& output, std::size_t chunkSize,
                   CodePage* codePage = nullptr);
-void DecodeStream(Input& input, Output& output, std::size_t chunkSize,
-                  CodePage* codePage = nullptr, bool strict = false);
+std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_t chunkSize,
+                                        CodePage* codePage = nullptr, bool strict = false);
 
 }  // namespace plimsett::cli

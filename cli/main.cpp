@@ -49,12 +49,15 @@ void Run(const Invocation& invocation) {
     throw Failure(usage ? kExitUsage : kExitInputOutput, unavailable.what());
   }
   CodePage* const converter = codePage ? &*codePage : nullptr;
-  // Typed text is what encode reads as the ANSI code page's, or as UTF-8
-  // with --code-page; decode reads numbers, which the window takes in the
-  // ANSI code page (full-width digits among them).
-  const bool typedUtf8 = invocation.action == Action::kEncode && converter != nullptr;
+  // Typed text is read as the ANSI code page's, as the window takes it
+  // (full-width digits among the numbers of decode), or as UTF-8 with
+  // --code-page, which both commands then turn into the code page.
+  const bool typedUtf8 = converter != nullptr;
   // The input is opened first, so a missing input leaves no file behind.
   Input input(invocation.input, typedUtf8 ? TextCodePage::kUtf8 : TextCodePage::kAnsi);
+  // With a code page the text outside is UTF-8, or UTF-16 after its mark;
+  // decode reads what is no UTF-16 there as the page does.
+  if (converter != nullptr) input.ReadUtf16AfterItsMark(invocation.action == Action::kDecode);
   // Encode writes ASCII, which reads the same in either; decode writes the
   // bytes it decodes, which are text of the ANSI code page, or of UTF-8
   // with --code-page.
@@ -68,13 +71,23 @@ void Run(const Invocation& invocation) {
                                         ": nothing was written (to convert a file in place, "
                                         "use -o)");
   }
+  std::optional<std::string> dropped;
   if (invocation.action == Action::kEncode) {
     EncodeStream(input, output, invocation.chunkSize, converter);
+    // At a terminal the prompt comes on a line of its own; a file or a
+    // pipe gets exactly the byte-set text.
+    if (output.atTerminal()) output.Write("\n", 1);
   } else {
-    DecodeStream(input, output, invocation.chunkSize, converter, invocation.strict);
+    dropped = DecodeStream(input, output, invocation.chunkSize, converter, invocation.strict);
   }
   input.Close();
   output.Commit();
+  // What the window's reading lost is said, and changes neither the output
+  // nor the status.
+  if (dropped && !invocation.quiet) {
+    WriteMessage("bytesettext: warning: " + input.name() + ": " + *dropped +
+                 " (decode --strict refuses such pieces; -q leaves out this warning)\n");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <cerrno>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "cli/failure.h"
 #include "cli/system/platform.h"
 #include "cli/replaced_file.h"
@@ -65,6 +69,15 @@ void Output::Write(const char* data, std::size_t size) {
     data += put;
     size -= static_cast<std::size_t>(put);
   }
+}
+
+bool Output::atTerminal() const {
+  if (console_ != nullptr) return true;
+#ifdef _WIN32
+  return false;
+#else
+  return fd_ >= 0 && replaced_ == nullptr && isatty(fd_) == 1;
+#endif
 }
 
 void Output::Commit() {

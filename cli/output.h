@@ -35,6 +35,8 @@ class Output {
   // Whether what Write has passed on is already beyond recall: true for
   // standard output and anything else that is not a replaced file.
   bool writesThrough() const { return replaced_ == nullptr; }
+  // Whether this is a terminal (a Windows console), where a person reads.
+  bool atTerminal() const;
   // Whether Write has passed on anything at all.
   bool wroteAny() const { return wroteAny_; }
   // For messages: the quoted file name, or "standard output".

@@ -1,8 +1,35 @@
 #include "cli/strict_reading.h"
 
+#include <vector>
+
 #include "cli/failure.h"
+#include "encodings/code_page.h"
 
 namespace plimsett::cli {
+
+namespace {
+
+// A piece's bytes in the code page as UTF-8, for a message; bytes that do
+// not convert are shown as they are.
+std::string InUtf8(encodings::CodePage& codePage, std::string_view bytes) {
+  try {
+    encodings::CodePageDecoder decoder(codePage);
+    std::vector<char> text(encodings::CodePageDecoder::MaxOutput(bytes.size()));
+    return std::string(text.data(), decoder.Decode(bytes, text.data()));
+  } catch (const encodings::Unconvertible&) {
+    return std::string(bytes);
+  }
+}
+
+}  // namespace
+
+StrictReading::StrictReading(encodings::CodePage* codePage) : codePage_(codePage) {
+  if (codePage_ == nullptr) return;
+  for (unsigned b = 0; b < 256; ++b) {
+    lengths_[b] = static_cast<std::uint8_t>(codePage_->CharacterLength(static_cast<unsigned char>(b)));
+  }
+  finder_.CountCharacters(lengths_);
+}
 
 std::size_t StrictReading::Check(std::string_view chunk, bool inputEnds) {
   finder_.Check(chunk);
@@ -15,15 +42,26 @@ std::size_t StrictReading::Check(std::string_view chunk, bool inputEnds) {
   return at > start ? static_cast<std::size_t>(at - start) : 0;
 }
 
+void StrictReading::Count(std::string_view chunk, ByteSetTextDecoder::Sound sound) {
+  finder_.Check(chunk.substr(0, sound.begin));
+  finder_.SkipSound(chunk.substr(sound.begin, sound.end - sound.begin));
+  finder_.Check(chunk.substr(sound.end));
+}
+
 std::string StrictReading::Describe() const {
   const PieceFault& fault = finder_.kept().front();
   // Quoted as file names are, so that a line break in it cannot split the
   // message; a long piece by its start.
-  std::string piece = "the piece " + QuoteName(fault.start);
+  const std::string shown =
+      codePage_ != nullptr ? InUtf8(*codePage_, fault.start)
+                           : fault.start;
+  std::string piece = "the piece " + QuoteName(shown);
   if (fault.length > fault.start.size()) {
     piece += "... (" + std::to_string(fault.length) + " bytes)";
   }
-  piece += " at offset " + std::to_string(fault.offset) + " is not one byte: ";
+  piece += codePage_ != nullptr ? " at character " + std::to_string(fault.character + 1)
+                                : " at offset " + std::to_string(fault.offset);
+  piece += " is not one byte: ";
   const std::string value = std::to_string(static_cast<std::int32_t>(fault.value));
   switch (fault.kind) {
     case PieceFault::Kind::kNoNumber:

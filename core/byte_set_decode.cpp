@@ -315,11 +315,18 @@ const std::uint8_t* DecodeWindows(const std::uint8_t* p, const std::uint8_t* sto
     const WindowMasks w = classify(p);
     if (w.separators == 0) break;
     bool soundWindow = false;
-    if (w.plain && sound != nullptr) {
-      o = WritePlainPiecesChecked(o, p, w.separators, soundWindow);
-    } else if (w.plain) {
+    if (w.plain) {
+      // The vector writer takes only windows whose every piece is one to
+      // three digits worth 1 to 255: sound ones.
       char* const written = writePlain != nullptr ? writePlain(o, p, w.separators) : nullptr;
-      o = written != nullptr ? written : WritePlainPieces(o, p, w.separators);
+      soundWindow = written != nullptr;
+      if (written != nullptr) {
+        o = written;
+      } else if (sound != nullptr) {
+        o = WritePlainPiecesChecked(o, p, w.separators, soundWindow);
+      } else {
+        o = WritePlainPieces(o, p, w.separators);
+      }
     } else {
       o = WritePieces(o, p, w);
     }

@@ -64,6 +64,7 @@ std::string Refusal::Describe() const {
   const bool one = bytes.size() == 1;
   const std::string subject = (one ? "byte " : "bytes ") + HexBytes(bytes) + where;
   if (kind == Kind::kNotUtf8) return subject + (one ? " is" : " are") + " not UTF-8";
+  if (kind == Kind::kNotUtf16) return subject + (one ? " is" : " are") + " not UTF-16";
   return subject + (one ? " is" : " are") + " no character of " + page;
 }
 
@@ -81,8 +82,14 @@ CodePage::CodePage(unsigned number) : number_(number) {
 
 CodePage::~CodePage() = default;
 
-template <typename Take>
-void Utf8Carry::Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePage, Take take) {
+unsigned CodePage::CharacterLength(unsigned char lead) const {
+  if (system_) return system_->IsLeadByte(lead) ? 2 : 1;
+  const auto length = static_cast<unsigned>(Utf8Length(lead));
+  return length == 0 ? 1 : length;
+}
+
+template <typename Take, typename Invalid>
+void Utf8Carry::Feed(std::string_view chunk, Take take, Invalid invalid) {
   std::uint64_t offset = fed_;  // of chunk[0]
   fed_ += chunk.size();
   if (carried_ > 0) {
@@ -97,25 +104,36 @@ void Utf8Carry::Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePa
       carried_ += more;
       return;
     }
-    if (scan.valid == 0) Refuse(kind, codePage, start, std::string_view(carry_, scan.length));
-    const std::size_t length = Utf8Length(static_cast<unsigned char>(carry_[0]));
-    take(std::string_view(carry_, length), start);
+    // The bytes carried start a sequence, so what is taken or refused
+    // holds them all.
+    std::size_t length = scan.length;
+    if (scan.valid == 0) {
+      invalid(std::string_view(carry_, length), start);
+    } else {
+      length = Utf8Length(static_cast<unsigned char>(carry_[0]));
+      take(std::string_view(carry_, length), start);
+    }
     chunk.remove_prefix(length - carried_);
     offset += length - carried_;
     carried_ = 0;
   }
-  const Utf8Scan scan = ScanUtf8(chunk);
-  if (scan.valid > 0) take(chunk.substr(0, scan.valid), offset);
-  const std::string_view rest = chunk.substr(scan.valid);
-  switch (scan.stop) {
-    case Utf8Scan::Stop::kEnd:
-      break;
-    case Utf8Scan::Stop::kIncomplete:
-      std::memcpy(carry_, rest.data(), rest.size());
-      carried_ = rest.size();
-      break;
-    case Utf8Scan::Stop::kInvalid:
-      Refuse(kind, codePage, offset + scan.valid, rest.substr(0, scan.length));
+  for (;;) {
+    const Utf8Scan scan = ScanUtf8(chunk);
+    if (scan.valid > 0) take(chunk.substr(0, scan.valid), offset);
+    const std::string_view rest = chunk.substr(scan.valid);
+    switch (scan.stop) {
+      case Utf8Scan::Stop::kEnd:
+        return;
+      case Utf8Scan::Stop::kIncomplete:
+        std::memcpy(carry_, rest.data(), rest.size());
+        carried_ = rest.size();
+        return;
+      case Utf8Scan::Stop::kInvalid:
+        invalid(rest.substr(0, scan.length), offset + scan.valid);
+        chunk = rest.substr(scan.length);
+        offset += scan.valid + scan.length;
+        break;
+    }
   }
 }
 
@@ -145,10 +163,17 @@ std::string_view CodePageEncoder::EncodeOrPass(std::string_view chunk, char* out
     return chunk;
   }
   std::size_t written = 0;
-  carry_.Feed(chunk, Refusal::Kind::kNotUtf8, codePage_.number(),
-              [&](std::string_view stretch, std::uint64_t offset) {
-                written += Take(stretch, offset, out + written);
-              });
+  carry_.Feed(
+      chunk,
+      [&](std::string_view stretch, std::uint64_t offset) {
+        written += Take(stretch, offset, out + written);
+      },
+      [&](std::string_view bytes, std::uint64_t offset) {
+        if (unmapped_ == Unmapped::kRefuse) {
+          Refuse(Refusal::Kind::kNotUtf8, codePage_.number(), offset, bytes);
+        }
+        out[written++] = '?';
+      });
   return std::string_view(out, written);
 }
 
@@ -162,8 +187,19 @@ std::size_t CodePageEncoder::Take(std::string_view stretch, std::uint64_t offset
     std::memcpy(out, stretch.data(), stretch.size());
     return stretch.size();
   }
-  const Converted converted = codePage_.system_->FromUtf8(stretch, out);
-  if (converted.refusedAt == kNothingRefused) return converted.written;
+  SystemCodePage& system = *codePage_.system_;
+  Converted converted = system.FromUtf8(stretch, out);
+  std::size_t written = 0;
+  while (unmapped_ == Unmapped::kQuestionMark && converted.refusedAt != kNothingRefused) {
+    // What comes before the character is converted again alone (a refusal
+    // leaves what was written undefined), then `?` for it.
+    const std::string_view clean = stretch.substr(0, converted.refusedAt);
+    written += system.FromUtf8(clean, out + written).written;
+    out[written++] = '?';
+    stretch.remove_prefix(clean.size() + Utf8Length(static_cast<unsigned char>(stretch[clean.size()])));
+    converted = system.FromUtf8(stretch, out + written);
+  }
+  if (converted.refusedAt == kNothingRefused) return written + converted.written;
   Refusal refusal;
   refusal.kind = Refusal::Kind::kNoForm;
   refusal.codePage = codePage_.number();
@@ -173,6 +209,111 @@ std::size_t CodePageEncoder::Take(std::string_view stretch, std::uint64_t offset
 }
 
 void CodePageEncoder::Finish() const { carry_.Finish(Refusal::Kind::kNotUtf8, codePage_.number()); }
+
+std::size_t CodePageEncoder::Finish(char* out) {
+  if (unmapped_ == Unmapped::kRefuse) {
+    Finish();
+    return 0;
+  }
+  if (!carry_.FinishCarried()) return 0;
+  *out = '?';
+  return 1;
+}
+
+namespace {
+
+char* PutUtf8(char32_t c, char* o) {
+  if (c < 0x80) {
+    *o++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *o++ = static_cast<char>(0xC0 | (c >> 6));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *o++ = static_cast<char>(0xE0 | (c >> 12));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xF0 | (c >> 18));
+    *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+constexpr bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
+constexpr bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+
+}  // namespace
+
+char* Utf16ToUtf8::NoUtf16(std::uint64_t offset, std::size_t length, char* o) {
+  if (!replace_) {
+    // The bytes as they stand in the file: a unit's, or the last byte.
+    std::string bytes;
+    if (length == 1) {
+      bytes.assign(1, static_cast<char>(byte_));
+    } else {
+      const char16_t unit = high_;
+      const char first = static_cast<char>(bigEndian_ ? unit >> 8 : unit & 0xFF);
+      const char second = static_cast<char>(bigEndian_ ? unit & 0xFF : unit >> 8);
+      bytes = {first, second};
+    }
+    Refuse(Refusal::Kind::kNotUtf16, 0, offset, bytes);
+  }
+  return PutUtf8(0xFFFD, o);
+}
+
+char* Utf16ToUtf8::Unit(char16_t unit, std::uint64_t offset, char* o) {
+  if (haveHigh_) {
+    haveHigh_ = false;
+    if (IsLowSurrogate(unit)) {
+      const char32_t c = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00);
+      return PutUtf8(c, o);
+    }
+    o = NoUtf16(offset - 2, 2, o);
+  }
+  if (IsHighSurrogate(unit)) {
+    haveHigh_ = true;
+    high_ = unit;
+    return o;
+  }
+  if (IsLowSurrogate(unit)) {
+    high_ = unit;
+    return NoUtf16(offset, 2, o);
+  }
+  return PutUtf8(unit, o);
+}
+
+std::size_t Utf16ToUtf8::Convert(std::string_view bytes, char* out) {
+  char* o = out;
+  for (const char c : bytes) {
+    const std::uint64_t offset = fed_++;
+    if (!haveByte_) {
+      byte_ = static_cast<unsigned char>(c);
+      haveByte_ = true;
+      continue;
+    }
+    haveByte_ = false;
+    const auto second = static_cast<unsigned char>(c);
+    const auto unit = static_cast<char16_t>(bigEndian_ ? byte_ << 8 | second : second << 8 | byte_);
+    o = Unit(unit, offset - 1, o);
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t Utf16ToUtf8::Finish(char* out) {
+  char* o = out;
+  const std::uint64_t end = fed_ - (haveByte_ ? 1 : 0);
+  if (haveHigh_) {
+    haveHigh_ = false;
+    o = NoUtf16(end - 2, 2, o);
+  }
+  if (haveByte_) {
+    haveByte_ = false;
+    o = NoUtf16(end, 1, o);
+  }
+  return static_cast<std::size_t>(o - out);
+}
 
 std::size_t CodePageDecoder::Decode(std::string_view chunk, char* out) {
   const std::string_view text = DecodeOrPass(chunk, out);
@@ -185,11 +326,15 @@ std::string_view CodePageDecoder::DecodeOrPass(std::string_view chunk, char* out
   if (!codePage_.system_) {
     // UTF-8 is only checked: it passes as it is.
     if (carry_.FeedAscii(chunk)) return chunk;
-    carry_.Feed(chunk, Refusal::Kind::kNoCharacter, kUtf8CodePage,
-                [&](std::string_view stretch, std::uint64_t) {
-                  std::memcpy(out + written, stretch.data(), stretch.size());
-                  written += stretch.size();
-                });
+    carry_.Feed(
+        chunk,
+        [&](std::string_view stretch, std::uint64_t) {
+          std::memcpy(out + written, stretch.data(), stretch.size());
+          written += stretch.size();
+        },
+        [](std::string_view bytes, std::uint64_t offset) {
+          Refuse(Refusal::Kind::kNoCharacter, kUtf8CodePage, offset, bytes);
+        });
     return std::string_view(out, written);
   }
   const SystemCodePage& system = *codePage_.system_;

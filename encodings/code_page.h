@@ -31,6 +31,7 @@ bool IsSupportedCodePage(unsigned number);
 struct Refusal {
   enum class Kind {
     kNotUtf8,      // bytes that are no UTF-8 (the input of encode)
+    kNotUtf16,     // bytes that are no UTF-16 (the input of encode, after its mark)
     kNoForm,       // a character the code page has no bytes for
     kNoCharacter,  // bytes that are no character of the code page
   };
@@ -80,6 +81,10 @@ class CodePage {
   CodePage& operator=(const CodePage&) = delete;
 
   unsigned number() const { return number_; }
+  // The bytes of a character that begins with `lead`, as the code page
+  // counts them: 1 or 2, or for UTF-8 1 to 4 (1 for a byte that begins
+  // none).
+  unsigned CharacterLength(unsigned char lead) const;
 
  private:
   friend class CodePageEncoder;
@@ -93,13 +98,21 @@ class CodePage {
 class Utf8Carry {
  public:
   // Hands each stretch of whole, well-formed sequences of `chunk` to
-  // `take(stretch, offset)`. Throws Unconvertible of `kind` for a sequence
-  // that is not well formed, after handing over what comes before it.
-  // (Defined in code_page.cpp, the only place that uses it.)
-  template <typename Take>
-  void Feed(std::string_view chunk, Refusal::Kind kind, unsigned codePage, Take take);
+  // `take(stretch, offset)`, and the bytes of each sequence that is not
+  // well formed, in order, to `invalid(bytes, offset)`, which throws or
+  // returns to go on after them. (Defined in code_page.cpp, the only place
+  // that uses it.)
+  template <typename Take, typename Invalid>
+  void Feed(std::string_view chunk, Take take, Invalid invalid);
   // The input ended: refuses a sequence still carried.
   void Finish(Refusal::Kind kind, unsigned codePage) const;
+  // The input ended: whether a sequence was still carried, which is
+  // dropped.
+  bool FinishCarried() {
+    const bool carried = carried_ > 0;
+    carried_ = 0;
+    return carried;
+  }
   // Where no sequence is carried and `chunk` is all ASCII, counts it as fed
   // and answers true; otherwise changes nothing and answers false.
   bool FeedAscii(std::string_view chunk);
@@ -112,7 +125,15 @@ class Utf8Carry {
 
 class CodePageEncoder {
  public:
-  explicit CodePageEncoder(CodePage& codePage) : codePage_(codePage) {}
+  // What becomes of a character that has no form in the code page, and of
+  // bytes that are no UTF-8: they stop the conversion (Unconvertible), or
+  // each becomes one `?` (63), as a field of the window gives a text that
+  // it cannot hold to a program of the code page. The page converts a
+  // byte-set text that way, and so does bytesettext decode.
+  enum class Unmapped { kRefuse, kQuestionMark };
+
+  explicit CodePageEncoder(CodePage& codePage, Unmapped unmapped = Unmapped::kRefuse)
+      : codePage_(codePage), unmapped_(unmapped) {}
 
   // Most bytes Encode writes for a chunk of `n` bytes.
   static constexpr std::size_t MaxOutput(std::size_t n) { return n + 4; }
@@ -127,12 +148,48 @@ class CodePageEncoder {
   std::string_view EncodeOrPass(std::string_view chunk, char* out);
   // The input ended: refuses a sequence cut off by its end.
   void Finish() const;
+  // The input ended, where nothing is refused: writes `?` for a sequence
+  // cut off by its end to `out`, and returns how many bytes (0 or 1).
+  std::size_t Finish(char* out);
 
  private:
   std::size_t Take(std::string_view stretch, std::uint64_t offset, char* out);
 
   CodePage& codePage_;
+  Unmapped unmapped_;
   Utf8Carry carry_;
+};
+
+// A text in UTF-16 (a file that starts with its byte-order mark, which
+// --code-page reads as UTF-16, as the page does) turned into UTF-8, chunk
+// by chunk: a byte or a surrogate pair cut by a chunk boundary is carried
+// over. The mark itself becomes UTF-8's, which CodePageEncoder skips.
+class Utf16ToUtf8 {
+ public:
+  // What is no UTF-16 (a surrogate without its partner, a byte left over at
+  // the end) becomes U+FFFD where `replace`, as a browser's decoder gives
+  // it to the page; otherwise it stops the conversion with an
+  // Unconvertible that names the bytes and their offset.
+  Utf16ToUtf8(bool bigEndian, bool replace) : bigEndian_(bigEndian), replace_(replace) {}
+
+  // Most bytes Convert or Finish writes for a chunk of `n` bytes.
+  static constexpr std::size_t MaxOutput(std::size_t n) { return 3 * (n / 2) + 12; }
+
+  std::size_t Convert(std::string_view bytes, char* out);
+  // The input ended: a byte or a high surrogate still carried.
+  std::size_t Finish(char* out);
+
+ private:
+  char* Unit(char16_t unit, std::uint64_t offset, char* o);
+  char* NoUtf16(std::uint64_t offset, std::size_t length, char* o);
+
+  bool bigEndian_;
+  bool replace_;
+  bool haveByte_ = false;
+  unsigned char byte_ = 0;
+  bool haveHigh_ = false;
+  char16_t high_ = 0;
+  std::uint64_t fed_ = 0;  // bytes fed so far
 };
 
 class CodePageDecoder {

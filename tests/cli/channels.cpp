@@ -38,6 +38,9 @@ std::string ConvertThrough(Channel channel, const std::string& command, std::str
   }
   if (toFile) launch.arguments.insert(launch.arguments.end(), {"-o", dir.PathOf("output")});
   launch.arguments.insert(launch.arguments.end(), options.begin(), options.end());
+  // The bytes are what is compared here; decode's warning of the pieces it
+  // did not take as one byte is strict_test.cpp's.
+  if (command == "decode") launch.arguments.push_back("-q");
 
   const Result result = RunProgram(launch);
   EXPECT_EQ(result.exitStatus, 0) << result.err;

@@ -44,6 +44,10 @@ TRICKY = [
     ("encode", 936, "\ufeff中文".encode()),  # a byte-order mark, then three-byte ones
     ("decode", 936, b"214,208,97,206,196"),  # double-byte characters
     ("decode", 65001, b"240,159,152,128,97"),  # a four-byte UTF-8 character
+    ("decode", 936, "\ufeff９７,　98,".encode()),  # full-width digits, ideographic space
+    ("encode", 65001, "\ufeff中😀".encode("utf-16-le")),  # a surrogate pair in UTF-16
+    ("encode", 936, "\ufeff中文".encode("utf-16-be")),
+    ("decode", 936, "\ufeff９７,98".encode("utf-16-le")),
 ]
 
 # What has no conversion: command, code page, input, the parts the message
@@ -215,6 +219,71 @@ class CodePageTest(unittest.TestCase):
                     self.assertIn(said, done.stderr)
                     self.assertEqual(done.stdout, b"a" * len(done.stdout))
 
+    # The byte-set text is UTF-8 too, turned into the code page as the page
+    # turns a field's text: full-width digits are 936's, a character the
+    # code page lacks and bytes that are no UTF-8 become ?, a piece that is
+    # then named; a UTF-8 byte-order mark is skipped.
+    def test_decode_reads_the_byte_set_text_in_the_code_page(self):
+        cases = [
+            (936, "\ufeff９７,98".encode(), b"ab", None),
+            (936, b"97,\xff,98", b"ab", "the piece '?' at character 4 is not one byte: it holds no number"),
+            (936, b"97,98\xe4", b"ab", "the piece '98?' at character 4"),  # cut off at the end
+            (1252, "97,中".encode(), b"a", "the piece '?' at character 4"),
+        ]
+        for page, data, result, named in cases:
+            with self.subTest(page=page, data=data):
+                done = run(["decode", f"--code-page={page}"], data)
+                self.assertEqual((done.returncode, done.stdout), (0, result), done.stderr)
+                if named is None:
+                    self.assertEqual(done.stderr, b"")
+                else:
+                    self.assertTrue(one_line(done.stderr), done.stderr)
+                    self.assertIn(named, done.stderr.decode())
+                    strict = run(["decode", "--strict", f"--code-page={page}"], data)
+                    self.assertEqual(strict.returncode, 2, strict.stderr)
+                    self.assertIn(named, strict.stderr.decode())
+
+    # A file with a UTF-16 byte-order mark is read as UTF-16 (as the page
+    # reads it), little- or big-endian.
+    def test_utf16_after_its_mark(self):
+        for codec in ["utf-16-le", "utf-16-be"]:
+            with self.subTest(codec=codec):
+                self.assertEqual(self.convert(["encode", "--code-page=936"],
+                                              "\ufeff中文abc".encode(codec)),
+                                 b"214,208,206,196,97,98,99")
+                self.assertEqual(self.convert(["decode", "--code-page=936"],
+                                              "\ufeff214,208,９７".encode(codec)), "中a".encode())
+                self.assertEqual(self.convert(["encode", "--code-page=65001"],
+                                              "\ufeff😀".encode(codec)), b"240,159,152,128")
+        # What is no UTF-16 stops encode, named with its offset in the file.
+        for data, named in [(b"\xff\xfea\x00\x00\xd8b\x00", "bytes 00 D8 at offset 4 are not UTF-16"),
+                            (b"\xfe\xff\x00a\xdc\x00", "bytes DC 00 at offset 4 are not UTF-16"),
+                            (b"\xff\xfea\x00b", "byte 62 at offset 4 is not UTF-16")]:
+            with self.subTest(data=data):
+                done = run(["encode", "--code-page=936"], data)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(named, done.stderr.decode())
+        # decode reads it as the page does: U+FFFD, which 936 lacks, is ?.
+        done = run(["decode", "--code-page=936"], b"\xff\xfe9\x007\x00\x00\xd8")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b"a")
+        self.assertIn("the piece '97?' at character 1", done.stderr.decode())
+
+    # Without --code-page a file is bytes as it stands: one in UTF-16 is
+    # refused at its first zero byte, with a hint.
+    def test_utf16_without_a_code_page_is_refused_with_a_hint(self):
+        for command in ["encode", "decode"]:
+            for data, hinted in [("\ufeffabc".encode("utf-16-le"), True),
+                                 ("\ufeffabc".encode("utf-16-be"), True),
+                                 (b"ab\x00c", False)]:
+                with self.subTest(command=command, data=data):
+                    done = run([command], data)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertTrue(one_line(done.stderr), done.stderr)
+                    self.assertIn("zero byte", done.stderr.decode())
+                    self.assertEqual("--code-page N reads it as UTF-16" in done.stderr.decode(),
+                                     hinted)
+
     def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
         for value, named in [("54936", "54936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),
                              ("-936", "-936"), ("", "''")]:
@@ -230,6 +299,12 @@ class CodePageTest(unittest.TestCase):
     def test_help_explains_the_option_with_the_example(self):
         help_text = self.convert(["--help"], b"").decode()
         self.assertIn("--code-page", help_text)
+        # Status 2 names the refusals of --code-page that give it.
+        status_two = re.search(r"2 the input holds(.*?); 64", help_text, re.S).group(1)
+        for said in ["a character N has no form", "no UTF-8", "no text of"]:
+            self.assertIn(said, " ".join(status_two.split()))
+        # Where the manual is, besides man.
+        self.assertIn("README.txt", help_text)
         self.assertIn("printf '中文abc' | bytesettext encode --code-page 936", help_text)
         self.assertIn("214,208,206,196,97,98,99", help_text)
 

@@ -77,13 +77,44 @@ TEST(Strict, TakesWhatLosesNothing) {
   }
 }
 
-TEST(Strict, WithoutItNothingChanges) {
+// Without it the output and the status are the same, and a warning names
+// the same piece; -q leaves the warning out.
+TEST(Strict, WithoutItOnlyAWarningNamesThePiece) {
   for (const Refused& refused : kRefused) {
     SCOPED_TRACE(testing::PrintToString(refused.input));
     const Result result = RunProgram({"decode"}, refused.input);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, DecodeByteSetText(refused.input));
+    EXPECT_TRUE(IsOneLine(result.err)) << result.err;
+    EXPECT_EQ(result.err.find("bytesettext: warning: standard input: 1 piece was not read as "
+                              "exactly one byte; the first: the piece " +
+                              refused.named),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find("decode --strict refuses"), std::string::npos) << result.err;
+    for (const char* quiet : {"-q", "--quiet"}) {
+      const Result quietly = RunProgram({"decode", quiet}, refused.input);
+      EXPECT_EQ(quietly.exitStatus, 0);
+      EXPECT_EQ(quietly.out, result.out);
+      EXPECT_EQ(quietly.err, "");
+    }
   }
+  for (const std::string& input : kTaken) {
+    EXPECT_EQ(RunProgram({"decode"}, input).err, "") << testing::PrintToString(input);
+  }
+}
+
+// The warning counts every piece, in a file too, and names the first.
+TEST(Strict, TheWarningCountsThemAll) {
+  const TempDir dir;
+  const std::string pieces = "97,x,98 99," + std::string(3 * 70000, ',') + "0,-1";
+  const Result result = RunProgram({"decode", dir.Write("in", pieces), "-o", dir.PathOf("out")});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(dir.Read("out"), DecodeByteSetText(pieces));
+  EXPECT_NE(result.err.find(": 4 pieces were not read as exactly one byte; the first: the piece 'x' "
+                            "at offset 3 is not one byte: it holds no number"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST(Strict, LeavesAnOutputFileAsItWas) {
@@ -145,11 +176,11 @@ const std::vector<Faults> kFaults = {
     {"a piece before no character",
      {"--strict", "--code-page=936"},
      "97,hello,255",
-     "the piece 'hello' at offset 3"},
+     "the piece 'hello' at character 4"},  // the byte-set text's, from 1
     {"a lead byte cut by a piece",
      {"--strict", "--code-page=936"},
      "97,129,hello,64",
-     "the piece 'hello' at offset 7"},
+     "the piece 'hello' at character 8"},
     {"a long piece before a zero byte",
      {"--strict"},
      "97,hello" + std::string(40, 'x') + '\0',
@@ -186,6 +217,10 @@ TEST(Strict, ARefusedPieceIsNamedAlikeAtEveryChunkSize) {
       EXPECT_EQ(WhatAndWhere(result.err), whole) << "chunk size " << size;
       // Only pieces before the one refused were written, each one byte.
       EXPECT_EQ(result.out, DecodeByteSetText(refused.input).substr(0, result.out.size()));
+      // And without --strict the same warning.
+      EXPECT_EQ(RunProgram({"decode", "--chunk-size=" + std::to_string(size)}, refused.input).err,
+                RunProgram({"decode"}, refused.input).err)
+          << "chunk size " << size;
     }
   }
 }

@@ -232,6 +232,18 @@ TEST_F(WindowsConsoleText, ReadsRightWhateverTheConsolesCodePage) {
   }
 }
 
+// At a console encode ends its numbers with a line break, so that the
+// prompt starts a line of its own (a file gets exactly the numbers, which
+// the other tests check).
+TEST_F(WindowsConsoleText, EncodeEndsItsLineAtAConsole) {
+  Write("text", "abc");
+  EXPECT_EQ(Shown({"encode"}, "text"), "97,98,99");
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen_, &screen));
+  EXPECT_EQ(screen.dwCursorPosition.X, 0);
+  EXPECT_EQ(screen.dwCursorPosition.Y, 1);
+}
+
 BOOL WINAPI IgnoreCtrlCAndBreak(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
@@ -280,6 +292,9 @@ TEST_F(WindowsConsoleText, TypedTextIsReadInTheProgramsCodePage) {
       {"encode", {"encode"}, L"\x00E9\x4E2D\r\x1A\r", "168,166,214,208,13,10"},
       {"encode --code-page", {"encode", "--code-page=936"}, L"\x00E9\r\x1A\r", "168,166,13,10"},
       {"encode --code-page 1252", {"encode", "--code-page=1252"}, L"\x00E9\r\x1A\r", "233,13,10"},
+      // A byte-set text typed with --code-page is UTF-8 too: full-width
+      // digits, turned into 936, read as the window reads them.
+      {"decode --code-page", {"decode", "--code-page=936"}, L"\xFF19\xFF17\r\x1A\r", "a"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

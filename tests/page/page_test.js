@@ -529,6 +529,29 @@ groups.pieces = () => withBrowser(async (browser) => {
   await noErrors(page);
 });
 
+// ---- One answer for one byte-set text: the table bytesettext reads too
+// (tests/cli/byte_set_cases_test.py).
+
+groups.byte_set_cases = () => withBrowser(async (browser) => {
+  const page = await openPage(browser);
+  const table = path.join(__dirname, '..', 'byte_set_text_cases.json');
+  const { cases } = JSON.parse(fs.readFileSync(table, 'utf8'));
+  const pieceNotes = async () => (await notesOf(page)).filter((note) => /个字符起的片段/.test(note));
+  for (const c of cases) {
+    assert.equal(await convert(page, { codePage: c.codePage, byteSet: c.byteSet }), c.text, c.what);
+    const named = await pieceNotes();
+    assert.equal(named.length, c.pieces, `${c.what}: ${named}`);
+    const status = await text(page, 'status');
+    if (c.pieces === 0) {
+      assert.doesNotMatch(status, /片段/, c.what);
+      continue;
+    }
+    assert.ok(named[0].startsWith(`第 ${c.firstAt} 个字符起的片段 “${c.first}”`), `${c.what}: ${named[0]}`);
+    assert.match(status, new RegExp(`有 ${c.pieces} 个片段没有读作一个字节`), c.what);
+  }
+  await noErrors(page);
+});
+
 // ---- Nothing lost in silence: copying, and a field showing only a start.
 
 // The page's copies, as the clipboard would get them: read in the copy

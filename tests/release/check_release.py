@@ -18,6 +18,7 @@ lintian finds no error in it.
 import gzip
 import tarfile
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -183,10 +184,14 @@ def main():
     expect(readme.startswith(b"\xef\xbb\xbf"), "README.txt: no byte-order mark for Notepad")
     # bytesettext --help leaves the rest to README.txt: what a replaced file
     # keeps on Windows and which stops leave nothing.
+    # It names what is published beside the zip, and the web pane's
+    # address as the program has it built in.
+    with open(os.path.join(source, "ui", "web_view.h"), encoding="utf-8") as f:
+        pane = re.search(r'kMakerSiteAddress\[\] = "([^"]+)"', f.read()).group(1)
     check_windows_text("README.txt", readme,
                        [version, "Administrator rights", "bytesettext", "SHA256SUMS", "文本转换到文本型字节集",
                         "plimsett.html", "Ctrl+Break", "ended outright", "alternate data streams",
-                        "creation time", "NUL", "exit status 141"])
+                        "creation time", "NUL", "exit status 141", deb_name, pane])
     check_windows_text("LICENSE.txt", read("LICENSE.txt"),
                        ["MIT License", "Copyright (c) 2026 the Plimsett authors"])
 
