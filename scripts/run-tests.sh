@@ -22,9 +22,11 @@ record=Testing/$(head -n1 Testing/TAG 2>/dev/null)/Test.xml
 # if any other test failed.
 not_started() {
   python3 - "$1" <<'PYTHON'
+import base64
 import re
 import sys
 import xml.etree.ElementTree as tree
+import zlib
 
 # "At once": Wine starts a program within a few seconds even on a busy
 # machine; a test program that ran for longer did start.
@@ -46,7 +48,14 @@ for test in tree.parse(sys.argv[1]).getroot().iter("Test"):
     if test.get("Status") == "notrun":
         others = others or not (ended.startswith("SKIP") or ended == "Disabled")
         continue
-    output = test.findtext("Results/Measurement/Value", "")
+    # ctest keeps a longer output gzipped in base64.
+    value = test.find("Results/Measurement/Value")
+    output = "" if value is None else (value.text or "")
+    if value is not None and value.get("encoding") == "base64":
+        output = base64.b64decode(output)
+        if value.get("compression") == "gzip":
+            output = zlib.decompress(output)
+        output = output.decode("utf-8", "replace")
     # Lines Wine itself writes ("wine: ...") are not the program's.
     own = [line for line in output.splitlines()
            if line.strip() and not re.match(r"wine(server)?: ", line)]
