@@ -13,10 +13,8 @@ for command in encode decode; do
   encode) unit=abcdefgh head=97,98,99,1 ;;
   decode) unit=97,98, head=ababababab ;;
   esac
-  # A mebibyte and more: far more than a pipe holds.
-  : >"$folder/in"
-  for _ in $(seq 16); do printf '%s' "$unit"; done >"$folder/unit"
-  for _ in $(seq 8192); do cat "$folder/unit"; done >"$folder/in"
+  # A mebibyte: far more than a pipe holds.
+  yes "$unit" | tr -d '\n' | head -c 1048576 >"$folder/in"
   "$@" "$command" <"$folder/in" 2>"$folder/err" | head -c10 >"$folder/head"
   status=${PIPESTATUS[0]}
   if [ "$status" != 141 ] || [ -s "$folder/err" ] || [ "$(cat "$folder/head")" != "$head" ]; then
