@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "cli/failure.h"
 #include "cli/system/system_answers.h"
 #include "cli/system/system_names.h"
 #include "cli/system/system_path.h"
@@ -119,7 +120,12 @@ std::unique_ptr<Console> Console::ForPath(const std::string& path, TextCodePage 
                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (!IsConsole(screen)) {
     if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
-    return nullptr;
+    // A process with no console (started detached, or by a service) has no
+    // screen to write to. The name is no file's either: as one, CONOUT$
+    // would become a file of that name in the current folder.
+    throw Failure(kExitInputOutput, "cannot open " + QuoteName(path) +
+                                        ": the name means the console's screen, and this "
+                                        "program runs without a console");
   }
   return std::make_unique<WindowsConsole>(screen, codePage, true);
 }
@@ -139,11 +145,12 @@ class WindowsConsoleInput : public ConsoleInput {
       const bool read =
           ReadConsoleW(handle_, wide, static_cast<DWORD>(std::size(wide)), &got, nullptr);
       const DWORD error = GetLastError();
-      switch (ClassifyRead(read, got, error, FILE_TYPE_CHAR)) {
+      switch (ClassifyRead(read, got, error, FILE_TYPE_CHAR, true, [] { return false; })) {
         case ReadOutcome::kData:
           ended_ = !typed_.Add(std::wstring_view(wide, got));
           break;
         case ReadOutcome::kEnd:
+        case ReadOutcome::kNothing:  // no console's answer
           ended_ = true;
           break;
         case ReadOutcome::kInterrupted:

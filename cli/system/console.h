@@ -28,7 +28,8 @@ class Console {
   // where it is anything else.
   static std::unique_ptr<Console> ForStandardOutput(TextCodePage codePage);
   // A Console for the console's screen, where `path` names it (CON,
-  // CONOUT$) and the process has a console; none otherwise.
+  // CONOUT$); none where it names anything else. Throws Failure where it
+  // names the screen and the process has no console.
   static std::unique_ptr<Console> ForPath(const std::string& path, TextCodePage codePage);
   virtual ~Console() = default;
 

@@ -80,10 +80,14 @@ void PrepareProcess() {
     }
     SetStdHandle(kStandardHandles[fd], HandleOf(fd));
   }
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
+  // The descriptors themselves, not _fileno(stdout): that is -2 for a
+  // stream the process was started without, even once the descriptor has
+  // been filled here, and _setmode(-2) ends the process through the
+  // invalid-parameter handler
+  // (https://learn.microsoft.com/cpp/c-runtime-library/reference/fileno,
+  // https://learn.microsoft.com/cpp/c-runtime-library/reference/setmode).
   // Messages end in LF, as everything else the program writes.
-  _setmode(_fileno(stderr), _O_BINARY);
+  for (int fd = 0; fd < 3; ++fd) _setmode(fd, _O_BINARY);
   SetStopPolicy();
 }
 
@@ -110,11 +114,20 @@ long ReadSome(int fd, char* buffer, std::size_t size) {
     SetLastError(ERROR_SUCCESS);
     const bool read = ReadFile(handle, buffer, static_cast<DWORD>(Capped(size)), &got, nullptr);
     const DWORD error = GetLastError();
-    switch (ClassifyRead(read, got, error, GetFileType(handle))) {
+    const DWORD type = GetFileType(handle);
+    DWORD mode = 0;
+    const bool console = type == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+    const auto pipeOpen = [&] {
+      DWORD waiting = 0;
+      return PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) != FALSE;
+    };
+    switch (ClassifyRead(read, got, error, type, console, pipeOpen)) {
       case ReadOutcome::kData:
         return static_cast<long>(got);
       case ReadOutcome::kEnd:
         return 0;
+      case ReadOutcome::kNothing:
+        continue;
       case ReadOutcome::kInterrupted:
         // The console handler is ending the process; should it not, the
         // input goes on.
@@ -149,9 +162,7 @@ bool HasMoreNow(int fd) {
   return GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-bool IsBrokenPipe(SystemError error) {
-  return error.code == ERROR_NO_DATA || error.code == ERROR_BROKEN_PIPE;
-}
+bool IsBrokenPipe(SystemError error) { return ReaderHasGone(error.code); }
 
 // Devices (NUL, NUL:, CON, COM1) and pipes are what opens but is no file on
 // a disk. Opening a pipe takes one of its instances, so the handle opened

@@ -124,7 +124,9 @@ ReplaceSite::Existing ReplaceSite::LookUp() {
   const HANDLE probe = OpenPath(folder_ + name_, FILE_WRITE_DATA, kShareAll, OPEN_EXISTING, 0);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
-  } else if (const DWORD error = GetLastError(); WriteRefusedByAccessControl(error)) {
+  } else if (const DWORD error = GetLastError(); error == ERROR_ACCESS_DENIED) {
+    // The access control list (a sharing violation is left to the rename,
+    // which says so).
     throw Failure(kExitInputOutput, quoted_ + " may not be written by this user (" +
                                         DescribeError({error}) + "); it was left as it was");
   }
@@ -161,7 +163,20 @@ bool ReplaceSite::MakeTemporary(bool replacing, TemporaryFile& file, SystemError
           }
           return Attempt::kFailed;
         }
-        MarkForDeletion(made, true);
+        // The mark is what removes the file however the process ends
+        // (stops.h), and the rename lifts it (RenameRetried), which must
+        // not fail then. DeleteFile itself is such a mark ("marks a file
+        // for deletion on close",
+        // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-deletefilew):
+        // a file system that refuses it is one where the file could not be
+        // removed either. So that is refused here, before any work, and
+        // the file goes by name as best it can.
+        if (!MarkForDeletion(made, true)) {
+          error = LastSystemError();
+          CloseHandle(made);
+          DeleteFileW(SystemPath(folder_ + name).c_str());
+          return Attempt::kFailed;
+        }
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(made), _O_WRONLY | _O_BINARY);
         if (fd < 0) {
           error = {ERROR_TOO_MANY_OPEN_FILES};
@@ -199,10 +214,10 @@ class PrivilegeEnabled {
       return;
     }
     DWORD size = sizeof previous_;
-    // Succeeds without enabling a privilege the token lacks, and says so
-    // with ERROR_NOT_ALL_ASSIGNED; `previous_` lists what it changed.
-    changed_ = AdjustTokenPrivileges(token_, FALSE, &wanted, sizeof previous_, &previous_, &size) &&
-               GetLastError() == ERROR_SUCCESS && previous_.PrivilegeCount > 0;
+    SetLastError(ERROR_SUCCESS);
+    const bool succeeded =
+        AdjustTokenPrivileges(token_, FALSE, &wanted, sizeof previous_, &previous_, &size);
+    changed_ = PrivilegeChanged(succeeded, GetLastError(), previous_.PrivilegeCount);
   }
   ~PrivilegeEnabled() {
     if (token_ != nullptr) CloseHandle(token_);
@@ -298,10 +313,43 @@ bool CopyFileData(const std::wstring& from, HANDLE out) {
   return copied;
 }
 
+// Gives the file `file` (its handle, and its name as a stream path's
+// start, `newPath`) the alternate data streams of the one at `oldPath`:
+// ERROR_SUCCESS, or the error that stopped it.
+DWORD CopyStreams(const std::wstring& oldPath, HANDLE file, const std::wstring& newPath) {
+  const std::vector<std::wstring> streams = AlternateStreams(oldPath);
+  if (streams.empty()) return ERROR_SUCCESS;
+  // A file marked for deletion opens no more, its streams neither: the
+  // mark is lifted, with the stops held, only while the streams are
+  // created, and is back on while their data is copied.
+  std::vector<HANDLE> made;
+  DWORD streamError = ERROR_SUCCESS;
+  bool remarked = false;
+  {
+    const StopsHeld held;
+    bool opened = MarkForDeletion(file, false);
+    for (std::size_t i = 0; opened && i < streams.size(); ++i) {
+      const HANDLE stream = CreateFileW((newPath + streams[i]).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, 0, nullptr);
+      opened = stream != INVALID_HANDLE_VALUE;
+      if (opened) made.push_back(stream);
+    }
+    if (!opened) streamError = GetLastError();
+    remarked = MarkForDeletion(file, true);
+  }
+  for (std::size_t i = 0; streamError == ERROR_SUCCESS && i < made.size(); ++i) {
+    if (!CopyFileData(oldPath + streams[i], made[i])) streamError = GetLastError();
+  }
+  for (const HANDLE stream : made) CloseHandle(stream);
+  // Where the system would not mark the file while its streams were open.
+  if (!remarked) MarkForDeletion(file, true);
+  return streamError;
+}
+
 }  // namespace
 
 // What the new file keeps of the replaced one: attributes, creation time,
-// access control list, owner where allowed, alternate data streams; not
+// alternate data streams, access control list, owner where allowed; not
 // all that ReplaceFileW keeps (the short name, object ID, compression and
 // encryption are the new file's own). ReplaceFileW itself works by name,
 // on a closed file: the temporary file would be without its handle and
@@ -318,44 +366,26 @@ void ReplaceSite::CopyReplaced(TemporaryFile& file) {
     kept.FileAttributes = (facts.FileAttributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
     copied = SetFileInformationByHandle(file.handle, FileBasicInfo, &kept, sizeof kept);
   }
-  copied = copied && CopySecurity(old, file.handle);
-  const DWORD error = GetLastError();
-  CloseHandle(old);
-  if (!copied) FailWith(quoted_, "copy the attributes of", {error});
-
+  DWORD error = GetLastError();
+  // The streams are made before OUT's access control list and owner are
+  // given: a stream is opened by name, and that open is checked against
+  // the file's list under its owner. Under OUT's, GENERIC_WRITE may be
+  // refused where OUT grants writing the data alone.
   // Streams are named from the full path: "a:Zone.Identifier" would be
   // drive A:.
-  const std::wstring oldPath = StreamPathOf(folder_ + name_, L"");
-  const std::wstring newPath = StreamPathOf(folder_ + file.name, L"");
-  const std::vector<std::wstring> streams = AlternateStreams(oldPath);
-  if (streams.empty()) return;
-  // A file marked for deletion opens no more, its streams neither: the
-  // mark is lifted, with the stops held, only while the streams are
-  // created, and is back on while their data is copied.
-  std::vector<HANDLE> made;
-  DWORD streamError = ERROR_SUCCESS;
-  bool remarked = false;
-  {
-    const StopsHeld held;
-    bool opened = MarkForDeletion(file.handle, false);
-    for (std::size_t i = 0; opened && i < streams.size(); ++i) {
-      const HANDLE stream = CreateFileW((newPath + streams[i]).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, 0, nullptr);
-      opened = stream != INVALID_HANDLE_VALUE;
-      if (opened) made.push_back(stream);
-    }
-    if (!opened) streamError = GetLastError();
-    remarked = MarkForDeletion(file.handle, true);
+  const char* doing = "copy the attributes of";
+  if (copied) {
+    error = CopyStreams(StreamPathOf(folder_ + name_, L""), file.handle,
+                        StreamPathOf(folder_ + file.name, L""));
+    copied = error == ERROR_SUCCESS;
+    if (!copied) doing = "copy the alternate data streams of";
   }
-  for (std::size_t i = 0; streamError == ERROR_SUCCESS && i < made.size(); ++i) {
-    if (!CopyFileData(oldPath + streams[i], made[i])) streamError = GetLastError();
+  if (copied) {
+    copied = CopySecurity(old, file.handle);
+    error = GetLastError();
   }
-  for (const HANDLE stream : made) CloseHandle(stream);
-  // Where the system would not mark the file while its streams were open.
-  if (!remarked) MarkForDeletion(file.handle, true);
-  if (streamError != ERROR_SUCCESS) {
-    FailWith(quoted_, "copy the alternate data streams of", {streamError});
-  }
+  CloseHandle(old);
+  if (!copied) FailWith(quoted_, doing, {error});
 }
 
 bool ReplaceSite::Flush(TemporaryFile& file, SystemError& error) {

@@ -16,16 +16,25 @@
 namespace plimsett::cli {
 
 // What one ReadFile or ReadConsoleW of the input came to, from its return
-// value, the count it gave, GetLastError() after it and GetFileType() of
-// the handle.
+// value, the count it gave, GetLastError() after it, GetFileType() of the
+// handle and whether the handle is a console's (GetConsoleMode succeeds:
+// a serial port is FILE_TYPE_CHAR too, and no console). `pipeOpen` is
+// asked only after a pipe's read gave TRUE with nothing: whether
+// PeekNamedPipe succeeds on it now (it fails with ERROR_BROKEN_PIPE once
+// the writer has gone).
 enum class ReadOutcome {
   kData,         // `got` bytes or characters came
   kEnd,          // the end of the input
+  kNothing,      // a pipe's writer wrote nothing: read again, it is no end
   kInterrupted,  // Ctrl+C cut a console read: read again, it is no end
   kFailed,       // an error, in GetLastError()
 };
 ReadOutcome ClassifyRead(bool succeeded, unsigned long got, unsigned long error,
-                         unsigned long fileType);
+                         unsigned long fileType, bool console,
+                         const std::function<bool()>& pipeOpen);
+
+// Whether a write's `error` says that the reader of a pipe has gone.
+bool ReaderHasGone(unsigned long error);
 
 // How many bytes at the end of `bytes` (which starts at the start of a
 // character) begin a character of ANSI code page `codePage` that they cut
@@ -47,12 +56,6 @@ struct FileIdentity {
   std::uint64_t index = 0;
 };
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
-
-// Whether an output that CreateFileW could not open for writing, with
-// `error`, is still to be replaced (a sharing violation: the rename will
-// tell) rather than refused here. The caller has already found that it is
-// no device and no read-only file (which has its own message).
-bool WriteRefusedByAccessControl(unsigned long error);
 
 // The error to report for a rename over OUT refused with `renameError`,
 // where `probeError` is what opening OUT for deletion, sharing everything,
@@ -84,12 +87,20 @@ struct RenameSteps {
 // then (or its mark could not be lifted).
 bool RenameRetried(const RenameSteps& steps, unsigned long& error);
 
+// Whether AdjustTokenPrivileges, asked to enable one privilege, changed
+// the token, so that the privilege is to be put back afterwards: from its
+// return value, GetLastError() after it and the count of privileges its
+// PreviousState lists. It succeeds without enabling a privilege the token
+// lacks (ERROR_NOT_ALL_ASSIGNED), and lists only what it changed: nothing
+// for a privilege that was enabled already.
+bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount);
+
 // Gives the temporary file OUT's owner where the process may. Setting an
 // owner other than oneself needs SeRestorePrivilege enabled (an elevated
 // administrator has it, disabled), and a handle opened with WRITE_OWNER.
 struct OwnerSteps {
   std::function<bool()> sameOwner;          // the file has that owner already
-  std::function<bool()> enablePrivilege;    // true where it was enabled now
+  std::function<bool()> enablePrivilege;    // PrivilegeChanged's answer
   std::function<unsigned long()> setOwner;  // SetSecurityInfo's result
   std::function<void()> restorePrivilege;   // back as it was
 };
@@ -107,7 +118,8 @@ class TypedText {
  public:
   explicit TypedText(unsigned codePage) : codePage_(codePage) {}
   // Takes what one read gave. A read that starts with Ctrl+Z is the end of
-  // the input, as cmd.exe and Python take it; false then.
+  // the input, as cmd.exe and Python take it; false then. A character the
+  // code page has no form for throws Failure (exit status 2), naming it.
   bool Add(std::wstring_view read);
   // Moves up to `size` bytes of the converted text to `buffer`.
   std::size_t Take(char* buffer, std::size_t size);
@@ -115,8 +127,9 @@ class TypedText {
 
  private:
   unsigned codePage_;
-  std::wstring pending_;   // a high surrogate whose pair comes next
-  std::string converted_;  // not yet taken
+  std::wstring pending_;    // a high surrogate whose pair comes next
+  std::string converted_;   // not yet taken
+  std::size_t offset_ = 0;  // of converted_'s first byte in all converted
 };
 
 }  // namespace plimsett::cli

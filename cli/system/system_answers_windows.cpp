@@ -2,25 +2,44 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
+#include "cli/failure.h"
 #include "cli/system/system_names.h"
 
 namespace plimsett::cli {
 
 ReadOutcome ClassifyRead(bool succeeded, unsigned long got, unsigned long error,
-                         unsigned long fileType) {
+                         unsigned long fileType, bool console,
+                         const std::function<bool()>& pipeOpen) {
   if (succeeded && got > 0) return ReadOutcome::kData;
   // A console read that Ctrl+C cut returns nothing, and GetLastError() says
-  // ERROR_OPERATION_ABORTED (as Python's console reader checks): the
-  // console handler, on a thread of its own, is ending the process.
-  if (fileType == FILE_TYPE_CHAR && error == ERROR_OPERATION_ABORTED && (!succeeded || got == 0)) {
-    return ReadOutcome::kInterrupted;
+  // ERROR_OPERATION_ABORTED: the console handler, on a thread of its own,
+  // is ending the process. No page of Microsoft's says so; it is what
+  // Windows' consoles are seen to do (CPython's console reader waits for
+  // its handler on that answer). Only a console's read: a serial port's,
+  // cut by CancelSynchronousIo, fails so too, and is a failure.
+  if (console && error == ERROR_OPERATION_ABORTED) return ReadOutcome::kInterrupted;
+  if (fileType == FILE_TYPE_PIPE) {
+    // ReadFile: TRUE with no bytes on a pipe means that the writer wrote
+    // nothing, not that it has gone; only ERROR_BROKEN_PIPE ends a pipe.
+    // Wine answers so at the end of a Linux pipe as well, where the pipe
+    // is no longer open.
+    if (succeeded) return pipeOpen() ? ReadOutcome::kNothing : ReadOutcome::kEnd;
+    return error == ERROR_BROKEN_PIPE ? ReadOutcome::kEnd : ReadOutcome::kFailed;
   }
-  if (succeeded) return ReadOutcome::kEnd;
-  // The writer of a pipe has gone: the end of a pipe, and only of a pipe.
-  if (error == ERROR_BROKEN_PIPE && fileType == FILE_TYPE_PIPE) return ReadOutcome::kEnd;
-  return ReadOutcome::kFailed;
+  return succeeded ? ReadOutcome::kEnd : ReadOutcome::kFailed;
+}
+
+bool ReaderHasGone(unsigned long error) {
+  // Windows says ERROR_BROKEN_PIPE to the first write after the reader
+  // closed its end and ERROR_NO_DATA ("the pipe is being closed") to the
+  // next ones; Wine says ERROR_PIPE_NOT_CONNECTED ("no process is on the
+  // other end of the pipe").
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 std::size_t CutAnsiCharacter(std::string_view bytes, unsigned codePage,
@@ -46,8 +65,6 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   }
   return a.shortVolume == b.shortVolume && a.index == b.index;
 }
-
-bool WriteRefusedByAccessControl(unsigned long error) { return error == ERROR_ACCESS_DENIED; }
 
 unsigned long RenameRefusal(unsigned long renameError, unsigned long probeError) {
   if (renameError == ERROR_ACCESS_DENIED && probeError == 0) return ERROR_SHARING_VIOLATION;
@@ -82,6 +99,10 @@ bool RenameRetried(const RenameSteps& steps, unsigned long& error) {
     if (attempt == std::size(kDelays)) return false;
     steps.sleep(kDelays[attempt]);
   }
+}
+
+bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount) {
+  return succeeded && error == ERROR_SUCCESS && previousCount > 0;
 }
 
 bool KeepOwner(const OwnerSteps& steps) {
@@ -122,22 +143,74 @@ bool NamesTheConsole(std::u16string_view given, std::u16string_view fullPath) {
   return EqualIgnoringCase(given, u"CONOUT$");
 }
 
+namespace {
+
+bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The first character of `text` that code page `codePage` has no form for,
+// where WideCharToMultiByte said it used the default character for one;
+// with its offset among the bytes `text` converts to.
+std::pair<char32_t, std::size_t> FirstWithoutForm(unsigned codePage, std::wstring_view text) {
+  std::size_t offset = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const int length =
+        IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+    char bytes[8];
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data() + at, length,
+                                         bytes, sizeof bytes, nullptr, &usedDefault);
+    if (usedDefault) {
+      const auto unit = [&](std::size_t i) { return static_cast<char32_t>(text[i]); };
+      const char32_t character =
+          length == 2 ? 0x10000 + ((unit(at) - 0xD800) << 10) + (unit(at + 1) - 0xDC00) : unit(at);
+      return {character, offset};
+    }
+    offset += static_cast<std::size_t>(size > 0 ? size : 0);
+    at += static_cast<std::size_t>(length);
+  }
+  return {0, offset};
+}
+
+}  // namespace
+
 bool TypedText::Add(std::wstring_view read) {
   if (!read.empty() && read.front() == L'\x1A') return false;
   pending_.append(read);
   std::wstring_view whole = pending_;
   std::size_t keep = 0;
   // A surrogate pair cut by the end of the read converts with the next.
-  if (!whole.empty() && whole.back() >= 0xD800 && whole.back() <= 0xDBFF) keep = 1;
+  if (!whole.empty() && IsHighSurrogate(whole.back())) keep = 1;
   whole.remove_suffix(keep);
   if (!whole.empty()) {
+    // Without best fit, as a file's text is converted: a character the
+    // code page lacks would otherwise become "?" or a look-alike ("A" for
+    // "Ā" in 1252), and the run would say done. WC_NO_BEST_FIT_CHARS turns
+    // every such character into the default one, and lpUsedDefaultChar
+    // says whether it did. UTF-8 has a form for every character, and takes
+    // neither the flag nor the question
+    // (https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte).
+    const bool utf8 = codePage_ == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const used = utf8 ? nullptr : &usedDefault;
     const int length = static_cast<int>(whole.size());
     const int size =
-        WideCharToMultiByte(codePage_, 0, whole.data(), length, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage_, flags, whole.data(), length, nullptr, 0, nullptr, used);
+    if (usedDefault) {
+      const auto [character, offset] = FirstWithoutForm(codePage_, whole);
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
+      throw Failure(kExitRefused, std::string("standard input: ") + name + ", typed at offset " +
+                                      std::to_string(offset_ + converted_.size() + offset) +
+                                      ", has no form in code page " +
+                                      std::to_string(codePage_ == CP_ACP ? GetACP() : codePage_) +
+                                      ", which typed text is read in");
+    }
     const std::size_t at = converted_.size();
     converted_.resize(at + static_cast<std::size_t>(size > 0 ? size : 0));
-    WideCharToMultiByte(codePage_, 0, whole.data(), length, converted_.data() + at, size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(codePage_, flags, whole.data(), length, converted_.data() + at, size,
+                        nullptr, nullptr);
   }
   pending_.erase(0, pending_.size() - keep);
   return true;
@@ -147,6 +220,7 @@ std::size_t TypedText::Take(char* buffer, std::size_t size) {
   const std::size_t taken = size < converted_.size() ? size : converted_.size();
   std::memcpy(buffer, converted_.data(), taken);
   converted_.erase(0, taken);
+  offset_ += taken;
   return taken;
 }
 

@@ -11,41 +11,90 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/failure.h"
 #include "cli/system/system_answers.h"
 
 namespace plimsett::cli {
 namespace {
 
-// ReadFile and ReadConsoleW:
-// https://learn.microsoft.com/windows/console/readconsole (Ctrl+C ends a
-// read with nothing and ERROR_OPERATION_ABORTED while processed input is
-// on), https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-readfile
-// (end of a file: TRUE with 0 bytes; a pipe whose writer closed:
-// ERROR_BROKEN_PIPE).
+// ReadFile (https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-readfile):
+// the end of a file is TRUE with 0 bytes; on a pipe, TRUE with 0 bytes is
+// a writer that wrote 0 bytes ("If the lpNumberOfBytesRead parameter is
+// zero when ReadFile returns TRUE on a pipe, the other end of the pipe
+// called the WriteFile function with nNumberOfBytesToWrite set to zero"),
+// and a writer gone is ERROR_BROKEN_PIPE. A read that CancelSynchronousIo
+// cut fails with ERROR_OPERATION_ABORTED
+// (https://learn.microsoft.com/windows/win32/fileio/canceling-pending-i-o-operations),
+// a serial port's as any other; PeekNamedPipe, asked then, fails
+// once the writer has gone
+// (https://learn.microsoft.com/windows/win32/api/namedpipeapi/nf-namedpipeapi-peeknamedpipe);
+// GetConsoleMode succeeds only for a console's handle
+// (https://learn.microsoft.com/windows/console/getconsolemode).
+// Ctrl+C at a console read: no page of Microsoft's says what the read
+// returns (ReadConsole's does not). It is observed behaviour: nothing, with
+// ERROR_OPERATION_ABORTED, on which CPython's console reader
+// (Parser/myreadline.c) waits for its Ctrl+C handler, and which ReactOS's
+// console client sets for a read that Ctrl+C alerted. Wine leaves the read
+// waiting, so no test here can show it.
 TEST(SystemAnswers, ReadsCutByCtrlCOrABrokenPipe) {
+  // Whether the pipe is still open, where that is asked: -1 where it must
+  // not be.
   const struct {
     const char* what;
     bool succeeded;
     DWORD got, error, type;
+    bool console;
+    int pipeOpen;
     ReadOutcome outcome;
   } kCases[] = {
-      {"bytes from a file", true, 5, 0, FILE_TYPE_DISK, ReadOutcome::kData},
-      {"the end of a file", true, 0, 0, FILE_TYPE_DISK, ReadOutcome::kEnd},
-      {"Ctrl+Z at a console", true, 0, 0, FILE_TYPE_CHAR, ReadOutcome::kEnd},
-      {"Ctrl+C at a console", true, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR,
-       ReadOutcome::kInterrupted},
-      {"Ctrl+C at a console, read failed", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR,
-       ReadOutcome::kInterrupted},
-      {"the writer of a pipe gone", false, 0, ERROR_BROKEN_PIPE, FILE_TYPE_PIPE, ReadOutcome::kEnd},
-      {"ERROR_BROKEN_PIPE from no pipe", false, 0, ERROR_BROKEN_PIPE, FILE_TYPE_DISK,
+      {"bytes from a file", true, 5, 0, FILE_TYPE_DISK, false, -1, ReadOutcome::kData},
+      {"the end of a file", true, 0, 0, FILE_TYPE_DISK, false, -1, ReadOutcome::kEnd},
+      {"bytes from a pipe", true, 5, 0, FILE_TYPE_PIPE, false, -1, ReadOutcome::kData},
+      {"a writer that wrote 0 bytes", true, 0, 0, FILE_TYPE_PIPE, false, 1, ReadOutcome::kNothing},
+      // Wine's answer at the end of a Linux pipe; PeekNamedPipe then fails.
+      {"TRUE with nothing from a pipe gone", true, 0, 0, FILE_TYPE_PIPE, false, 0,
+       ReadOutcome::kEnd},
+      {"the writer of a pipe gone", false, 0, ERROR_BROKEN_PIPE, FILE_TYPE_PIPE, false, -1,
+       ReadOutcome::kEnd},
+      {"a pipe's read cut short", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_PIPE, false, -1,
        ReadOutcome::kFailed},
-      {"an aborted read of a file", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_DISK,
+      {"Ctrl+Z at a console", true, 0, 0, FILE_TYPE_CHAR, true, -1, ReadOutcome::kEnd},
+      {"Ctrl+C at a console", true, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, true, -1,
+       ReadOutcome::kInterrupted},
+      {"Ctrl+C at a console, read failed", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, true,
+       -1, ReadOutcome::kInterrupted},
+      {"a serial port's read cut short", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, false,
+       -1, ReadOutcome::kFailed},
+      {"a serial port's end", true, 0, 0, FILE_TYPE_CHAR, false, -1, ReadOutcome::kEnd},
+      {"ERROR_BROKEN_PIPE from no pipe", false, 0, ERROR_BROKEN_PIPE, FILE_TYPE_DISK, false, -1,
        ReadOutcome::kFailed},
-      {"a disk error", false, 0, ERROR_CRC, FILE_TYPE_DISK, ReadOutcome::kFailed},
+      {"an aborted read of a file", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_DISK, false, -1,
+       ReadOutcome::kFailed},
+      {"a disk error", false, 0, ERROR_CRC, FILE_TYPE_DISK, false, -1, ReadOutcome::kFailed},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ClassifyRead(c.succeeded, c.got, c.error, c.type), c.outcome);
+    const auto pipeOpen = [&] {
+      EXPECT_NE(c.pipeOpen, -1) << "asked whether the pipe is open";
+      return c.pipeOpen == 1;
+    };
+    EXPECT_EQ(ClassifyRead(c.succeeded, c.got, c.error, c.type, c.console, pipeOpen), c.outcome);
+  }
+}
+
+// A write to a pipe whose reader has closed its end fails with
+// ERROR_BROKEN_PIPE the first time and ERROR_NO_DATA ("The pipe is being
+// closed") after that on Windows (as git for Windows found, and works
+// around in write_or_die.c); Wine says ERROR_PIPE_NOT_CONNECTED ("No
+// process is on the other end of the pipe"). The codes' texts:
+// https://learn.microsoft.com/windows/win32/debug/system-error-codes--0-499-
+TEST(SystemAnswers, AReaderGoneByEveryErrorThatSaysSo) {
+  for (const DWORD gone : {ERROR_BROKEN_PIPE, ERROR_NO_DATA, ERROR_PIPE_NOT_CONNECTED}) {
+    EXPECT_TRUE(ReaderHasGone(gone)) << gone;
+  }
+  for (const DWORD other :
+       {ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_OPERATION_ABORTED}) {
+    EXPECT_FALSE(ReaderHasGone(other)) << other;
   }
 }
 
@@ -122,19 +171,11 @@ TEST(SystemAnswers, SameFileByItsWholeIdentifier) {
   }
 }
 
-// CreateFileW of a file the access control list does not let the user
-// write fails with ERROR_ACCESS_DENIED; one another program holds without
-// sharing, with ERROR_SHARING_VIOLATION
-// (https://learn.microsoft.com/windows/win32/fileio/creating-and-opening-files).
 // A rename over a file that is open anywhere, even with FILE_SHARE_DELETE,
 // fails with ERROR_ACCESS_DENIED as one over a file the user may not
 // delete does (MS-FSA 2.1.5.15.11, FileRenameInformation: the target's open
 // list is not empty); opening it for deletion then tells which.
 TEST(SystemAnswers, AccessDeniedIsSaidToBeSharingOnlyWhereItIs) {
-  EXPECT_TRUE(WriteRefusedByAccessControl(ERROR_ACCESS_DENIED));
-  EXPECT_FALSE(WriteRefusedByAccessControl(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(WriteRefusedByAccessControl(ERROR_FILE_NOT_FOUND));
-
   const struct {
     const char* what;
     DWORD rename, probe, reported;
@@ -230,52 +271,82 @@ TEST(SystemAnswers, RenameWaitsWithTheFileMarked) {
   }
 }
 
+// A token as AdjustTokenPrivileges documents it for one privilege
+// (https://learn.microsoft.com/windows/win32/api/securitybaseapi/nf-securitybaseapi-adjusttokenprivileges):
+// TRUE with ERROR_NOT_ALL_ASSIGNED where the token lacks it, and
+// PreviousState listing only what the call changed. Restoring applies
+// PreviousState, as the program does.
+struct DocumentedToken {
+  bool held;
+  bool enabled;
+  struct Answer {
+    BOOL succeeded;
+    DWORD error;
+    DWORD previousCount;
+    bool previousEnabled;
+  };
+  Answer Enable() {
+    if (!held) return {TRUE, ERROR_NOT_ALL_ASSIGNED, 0, false};
+    if (enabled) return {TRUE, ERROR_SUCCESS, 0, false};
+    enabled = true;
+    return {TRUE, ERROR_SUCCESS, 1, false};
+  }
+  void Restore(const Answer& previous) {
+    if (previous.previousCount > 0) enabled = previous.previousEnabled;
+  }
+};
+
 // Setting an owner other than oneself takes SeRestorePrivilege enabled
 // (https://learn.microsoft.com/windows/win32/secauthz/privilege-constants,
-// SE_RESTORE_NAME); AdjustTokenPrivileges succeeds without it where the
-// token lacks it, with ERROR_NOT_ALL_ASSIGNED
-// (https://learn.microsoft.com/windows/win32/api/securitybaseapi/nf-securitybaseapi-adjusttokenprivileges),
-// and SetSecurityInfo then fails with ERROR_INVALID_OWNER
+// SE_RESTORE_NAME), and SetSecurityInfo fails with ERROR_INVALID_OWNER
+// without it
 // (https://learn.microsoft.com/windows/win32/api/aclapi/nf-aclapi-setsecurityinfo).
-TEST(SystemAnswers, OwnerKeptWhereThePrivilegeAllows) {
+// Whatever the token, it ends as it was: a privilege that was enabled
+// stays so, and one the call did not enable is not "restored".
+TEST(SystemAnswers, OwnerKeptAndTheTokenLeftAsItWas) {
   const struct {
     const char* what;
-    bool sameOwner, privilegeEnabled;
-    DWORD setOwner;
+    bool held, enabled;
     bool kept;
-    std::vector<std::string> steps;
   } kCases[] = {
-      {"the user's own file", true, false, 0, true, {}},
-      {"an elevated administrator",
-       false,
-       true,
-       ERROR_SUCCESS,
-       true,
-       {"enable", "set owner", "restore"}},
-      {"without the privilege", false, false, ERROR_INVALID_OWNER, false, {"enable", "set owner"}},
-      {"a handle without WRITE_OWNER",
-       false,
-       true,
-       ERROR_ACCESS_DENIED,
-       false,
-       {"enable", "set owner", "restore"}},
+      {"a user without the privilege", false, false, false},
+      {"an elevated administrator: held, disabled", true, false, true},
+      {"enabled already, by whoever started the program", true, true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> steps;
-    const bool kept = KeepOwner({[&] { return c.sameOwner; },
-                                 [&] {
-                                   steps.push_back("enable");
-                                   return c.privilegeEnabled;
-                                 },
-                                 [&]() -> unsigned long {
-                                   steps.push_back("set owner");
-                                   return c.setOwner;
-                                 },
-                                 [&] { steps.push_back("restore"); }});
+    DocumentedToken token{c.held, c.enabled};
+    DocumentedToken::Answer answer{};
+    int restores = 0;
+    const bool kept = KeepOwner(
+        {[] { return false; },
+         [&] {
+           answer = token.Enable();
+           return PrivilegeChanged(answer.succeeded, answer.error, answer.previousCount);
+         },
+         [&]() -> unsigned long { return token.enabled ? ERROR_SUCCESS : ERROR_INVALID_OWNER; },
+         [&] {
+           ++restores;
+           token.Restore(answer);
+         }});
     EXPECT_EQ(kept, c.kept);
-    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(token.enabled, c.enabled) << "the token was not left as it was";
+    EXPECT_EQ(restores, c.held && !c.enabled ? 1 : 0);
   }
+  // The user's own file asks for nothing; a call that failed outright
+  // (no TOKEN_ADJUST_PRIVILEGES) changed nothing.
+  const auto unasked = [] { ADD_FAILURE() << "asked for the user's own file"; };
+  EXPECT_TRUE(KeepOwner({[] { return true; },
+                         [&] {
+                           unasked();
+                           return false;
+                         },
+                         [&]() -> unsigned long {
+                           unasked();
+                           return ERROR_SUCCESS;
+                         },
+                         unasked}));
+  EXPECT_FALSE(PrivilegeChanged(false, ERROR_ACCESS_DENIED, 0));
 }
 
 // GetFullPathNameW gives \\.\CON for CON and CON: (and for CON.txt where
@@ -334,6 +405,46 @@ TEST(SystemAnswers, TypedTextInTheProgramsCodePage) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(Typed(CP_UTF8, {L"a\x1A\r\n"}, &ended), "a\x1A\r\n");
   EXPECT_FALSE(ended);
+}
+
+// A typed character the code page has no form for is refused, as a file's
+// would be, naming it and where it is among the converted bytes: never
+// "?" nor a look-alike (best fit gives "A" for U+0100, "Ā", in 1252).
+// WideCharToMultiByte with WC_NO_BEST_FIT_CHARS says so through
+// lpUsedDefaultChar
+// (https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte).
+// A "?" typed is a character like any other.
+TEST(SystemAnswers, TypedCharacterWithoutFormIsRefused) {
+  const struct {
+    const char* what;
+    unsigned codePage;
+    std::vector<std::wstring> reads;
+    const char* named;  // in the message; none where it converts
+  } kCases[] = {
+      {"1252: a best fit look-alike", 1252, {L"ab\x0100"}, "U+0100, typed at offset 2,"},
+      {"1252: no form at all", 1252, {L"a\r\n", L"\x4E2D"}, "U+4E2D, typed at offset 3,"},
+      {"936: Thai", 936, {L"\x4E2D\x0E01"}, "U+0E01, typed at offset 2,"},
+      {"936: beyond the BMP", 936, {L"a\xD83D", L"\xDE00"}, "U+1F600, typed at offset 1,"},
+      {"1252: a question mark typed", 1252, {L"?\x00E9"}, nullptr},
+      {"UTF-8 takes every character", CP_UTF8, {L"\x0E01\x0100"}, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.named == nullptr) {
+      EXPECT_NO_THROW(Typed(c.codePage, c.reads));
+      continue;
+    }
+    try {
+      Typed(c.codePage, c.reads);
+      ADD_FAILURE() << "converted";
+    } catch (const Failure& refusal) {
+      EXPECT_EQ(refusal.status(), kExitRefused);
+      EXPECT_NE(std::string(refusal.what()).find(c.named), std::string::npos) << refusal.what();
+      EXPECT_NE(std::string(refusal.what()).find("code page " + std::to_string(c.codePage)),
+                std::string::npos)
+          << refusal.what();
+    }
+  }
 }
 
 }  // namespace

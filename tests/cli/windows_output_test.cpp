@@ -193,6 +193,13 @@ class WindowsConsoleText : public WindowsCliTest {
     return Utf8Of(rows.substr(0, rows.find_last_not_of(L'\n') + 1));
   }
 
+  // The console's keyboard, for the program to inherit as standard input.
+  static HANDLE Keyboard() {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherited, OPEN_EXISTING, 0, nullptr);
+  }
+
   HANDLE screen_ = INVALID_HANDLE_VALUE;
 };
 
@@ -275,38 +282,68 @@ void Type(HANDLE console, std::wstring_view keys) {
 // What is typed at a console is text of the window's code page (or UTF-8
 // with --code-page), whatever the console's input code page (437 here, as
 // on an English Windows, where "é" is 130): "é" gives 168,166 in 936, the
-// ANSI code page of this session, as the window would. Ctrl+Z ends it.
+// ANSI code page of this session, as the window would. Ctrl+Z ends it. A
+// typed character that the ANSI code page has no form for is refused,
+// naming it, as a file's would be with --code-page: neither "?" nor a
+// best-fit look-alike ("A" for U+00C0, "À") takes its place, and OUT stays
+// as it was. UTF-8 has a form for every character.
 TEST_F(WindowsConsoleText, TypedTextIsReadInTheProgramsCodePage) {
   SetConsoleCP(437);
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  Inherited keyboard(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                                 nullptr));
+  Inherited keyboard(Keyboard());
   ASSERT_NE(keyboard.get(), INVALID_HANDLE_VALUE);
   const struct {
     const char* what;
     std::vector<std::string> arguments;
     std::wstring typed;
-    std::string result;
+    DWORD status;
+    std::string result;  // OUT's content, or a part of the message
   } kCases[] = {
-      {"encode", {"encode"}, L"\x00E9\x4E2D\r\x1A\r", "168,166,214,208,13,10"},
-      {"encode --code-page", {"encode", "--code-page=936"}, L"\x00E9\r\x1A\r", "168,166,13,10"},
-      {"encode --code-page 1252", {"encode", "--code-page=1252"}, L"\x00E9\r\x1A\r", "233,13,10"},
+      {"encode", {"encode"}, L"\x00E9\x4E2D\r\x1A\r", 0, "168,166,214,208,13,10"},
+      {"encode --code-page", {"encode", "--code-page=936"}, L"\x00E9\r\x1A\r", 0, "168,166,13,10"},
+      {"encode --code-page 1252",
+       {"encode", "--code-page=1252"},
+       L"\x00E9\r\x1A\r",
+       0,
+       "233,13,10"},
+      {"Thai, in 936",
+       {"encode"},
+       L"a\x0E01\r\x1A\r",
+       2,
+       "U+0E01, typed at offset 1, has no form in code page 936"},
+      {"a best fit look-alike",
+       {"encode"},
+       L"\x4E2D\x00C0\r\x1A\r",
+       2,
+       "U+00C0, typed at offset 2, has no form in code page 936"},
+      {"Thai, in UTF-8",
+       {"encode", "--code-page=65001"},
+       L"\x0E01\r\x1A\r",
+       0,
+       "224,184,129,13,10"},
       // A byte-set text typed with --code-page is UTF-8 too: full-width
       // digits, turned into 936, read as the window reads them.
-      {"decode --code-page", {"decode", "--code-page=936"}, L"\xFF19\xFF17\r\x1A\r", "a"},
+      {"decode --code-page", {"decode", "--code-page=936"}, L"\xFF19\xFF17\r\x1A\r", 0, "a"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
+    Write("out", "kept");
     FlushConsoleInputBuffer(keyboard.get());
     Type(keyboard.get(), c.typed);
-    Inherited out(CreateFileW(WideOf(PathOf("out")).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+    Inherited err(CreateFileW(WideOf(PathOf("err")).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                               nullptr, CREATE_ALWAYS, 0, nullptr));
-    Child child(c.arguments, 0, keyboard.get(), out.get(), out.get());
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", PathOf("out")});
+    Child child(arguments, 0, keyboard.get(), err.get(), err.get());
     ASSERT_TRUE(child.started());
-    EXPECT_EQ(child.Wait(10000), 0u);
-    out.Close();
-    EXPECT_EQ(Read("out"), c.result);
+    EXPECT_EQ(child.Wait(10000), c.status);
+    err.Close();
+    if (c.status == 0) {
+      EXPECT_EQ(Read("out"), c.result);
+    } else {
+      EXPECT_EQ(Read("out"), "kept");
+      EXPECT_NE(Read("err").find(c.result), std::string::npos) << Read("err");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"err", "out"}));
   }
 }
 
@@ -318,10 +355,7 @@ TEST_F(WindowsConsoleText, TypedTextIsReadInTheProgramsCodePage) {
 // waiting, so here this shows only the stop itself at a console read.
 TEST_F(WindowsConsoleText, CtrlCAtTheKeyboardLeavesOutAsItWas) {
   SetConsoleCtrlHandler(IgnoreCtrlCAndBreak, TRUE);
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  Inherited keyboard(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                                 nullptr));
+  Inherited keyboard(Keyboard());
   ASSERT_NE(keyboard.get(), INVALID_HANDLE_VALUE);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));

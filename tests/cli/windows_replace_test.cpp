@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,10 +188,13 @@ TEST_F(WindowsReplace, WaitsForAProgramThatLooksBriefly) {
 TEST_F(WindowsReplace, EndedWhileWaitingForOutLeavesNothing) {
   Write("in", "abc");
   Write("out", "old");
-  const HANDLE holder =
+  // Closed however the test ends: left open, OUT could not be removed, and
+  // every later test of the folder would fail.
+  const std::unique_ptr<void, decltype(&CloseHandle)> holder(
       CreateFileA(PathOf("out").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+                  OPEN_EXISTING, 0, nullptr),
+      CloseHandle);
+  ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
   // The waits of 1, 10, 20 and 40 ms take about 71 ms in all.
   for (const int after : {5, 15, 30, 45, 60}) {
     SCOPED_TRACE("ended " + std::to_string(after) + " ms after the temporary file appeared");
@@ -206,7 +210,6 @@ TEST_F(WindowsReplace, EndedWhileWaitingForOutLeavesNothing) {
     child.End();
     EXPECT_EQ(Names(), (std::vector<std::string>{"in", "out"}));
   }
-  CloseHandle(holder);
   EXPECT_EQ(Read("out"), "old");
 }
 

@@ -55,28 +55,128 @@ TEST_F(WindowsStreams, MessagesEndInLineFeed) {
   EXPECT_TRUE(message.ends_with("\n")) << message;
 }
 
-// `bytesettext encode big | more`, and `more` quits: the program ends
-// without a word, with the status a shell gives a process that SIGPIPE
-// ended (141), as git for Windows does.
+// `bytesettext encode big | head -c10`: the reader takes a little and
+// goes, or was never there. The program ends without a word, with the
+// status a shell gives a process that SIGPIPE ended (141), as git for
+// Windows does. Windows says ERROR_NO_DATA to a write after the reader
+// went, Wine ERROR_PIPE_NOT_CONNECTED (SystemAnswers'
+// AReaderGoneByEveryErrorThatSaysSo has both).
 TEST_F(WindowsStreams, BrokenPipeEndsSilently) {
   for (const std::string command : {"encode", "decode"}) {
-    SCOPED_TRACE(command);
-    std::string big;
-    while (big.size() < 1 << 20) big += command == "encode" ? "abcdefgh" : "97,98,";
-    Write("in", big);
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-    CloseHandle(readEnd);
-    Inherited out(writeEnd);
+    for (const DWORD taken : {0, 10}) {
+      SCOPED_TRACE(command + (taken == 0 ? ", no reader" : ", a reader that takes 10 bytes"));
+      std::string big;
+      while (big.size() < 1 << 20) big += command == "encode" ? "abcdefgh" : "97,98,";
+      Write("in", big);
+      HANDLE readEnd = nullptr;
+      HANDLE writeEnd = nullptr;
+      ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 4096));
+      if (taken == 0) CloseHandle(readEnd);
+      Inherited out(writeEnd);
+      Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, 0, nullptr));
+      Child child({command, PathOf("in")}, 0, nullptr, out.get(), err.get());
+      ASSERT_TRUE(child.started());
+      out.Close();
+      if (taken > 0) {
+        std::string head;
+        char buffer[10];
+        DWORD got = 0;
+        while (head.size() < taken &&
+               ReadFile(readEnd, buffer, static_cast<DWORD>(taken - head.size()), &got, nullptr) &&
+               got > 0) {
+          head.append(buffer, got);
+        }
+        CloseHandle(readEnd);
+        EXPECT_EQ(head, command == "encode" ? "97,98,99,1"
+                                            : "abababab"
+                                              "ab");
+      }
+      EXPECT_EQ(child.Wait(10000), 141u);
+      err.Close();
+      EXPECT_EQ(Read("err"), "");
+    }
+  }
+}
+
+// A producer may write 0 bytes (WriteFile with nNumberOfBytesToWrite 0),
+// which the reader's ReadFile returns as TRUE with 0 bytes: no end of the
+// input, which goes on until the writer closes its end. Wine passes an
+// empty write on as an empty read only on a pipe of messages read as
+// messages (on a pipe of bytes it drops it), so the input is one such.
+// The program is waiting in a read when the empty write comes.
+TEST_F(WindowsStreams, AnEmptyWriteIsNoEndOfThePipe) {
+  const std::wstring name =
+      L"\\\\.\\pipe\\bytesettext-empty-write-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE inWrite = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE, 1, 4096,
+                                    4096, 0, nullptr);
+  ASSERT_NE(inWrite, INVALID_HANDLE_VALUE);
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  Inherited in(CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inheritable,
+                           OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(in.get(), INVALID_HANDLE_VALUE);
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  ASSERT_TRUE(SetNamedPipeHandleState(in.get(), &mode, nullptr, nullptr));
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&outRead, &outWrite, nullptr, 0));
+  Inherited out(outWrite);
+  Child child({"encode"}, 0, in.get(), out.get(), nullptr);
+  ASSERT_TRUE(child.started());
+  in.Close();
+  out.Close();
+  const auto write = [&](const std::string& bytes) {
+    DWORD put = 0;
+    EXPECT_TRUE(WriteFile(inWrite, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+  };
+  std::string result;
+  const auto readMore = [&] {
+    char buffer[256];
+    DWORD got = 0;
+    if (!ReadFile(outRead, buffer, sizeof buffer, &got, nullptr)) return false;
+    result.append(buffer, got);
+    return true;
+  };
+  write("abc");
+  // The program has converted what came, and reads again.
+  while (result.size() < 8 && readMore()) {
+  }
+  ASSERT_EQ(result, "97,98,99");
+  Sleep(100);
+  write("");
+  Sleep(100);
+  write("def");
+  CloseHandle(inWrite);
+  while (readMore()) {
+  }
+  CloseHandle(outRead);
+  EXPECT_EQ(child.Wait(10000), 0u);
+  EXPECT_EQ(result, "97,98,99,100,101,102");
+}
+
+// A process without a console (started detached, as by a service or a
+// scheduled task) has no screen: `-o CONOUT$` is refused, and no file of
+// that name is made in the current folder in its place.
+TEST_F(WindowsStreams, ConsoleScreenWithoutAConsoleIsRefused) {
+  Write("in", "97,98,99");
+  wchar_t previous[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(WideOf(PathOf("")).c_str()));
+  for (const std::string name : {"CONOUT$", "\\\\.\\CONOUT$", "CON"}) {
+    SCOPED_TRACE(name);
+    Inherited in(CreateFileA(PathOf("in").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
     Inherited err(CreateFileA(PathOf("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, 0, nullptr));
-    Child child({command, PathOf("in")}, 0, nullptr, out.get(), err.get());
+    Child child({"decode", "-o", name}, DETACHED_PROCESS, in.get(), err.get(), err.get());
     ASSERT_TRUE(child.started());
-    EXPECT_EQ(child.Wait(10000), 141u);
+    EXPECT_EQ(child.Wait(10000), 1u);
     err.Close();
-    EXPECT_EQ(Read("err"), "");
+    EXPECT_NE(Read("err").find("cannot open '" + name + "'"), std::string::npos) << Read("err");
+    EXPECT_NE(Read("err").find("without a console"), std::string::npos) << Read("err");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"err", "in"}));
   }
+  SetCurrentDirectoryW(previous);
 }
 
 // What has come through a pipe is converted and written before the program

@@ -141,7 +141,12 @@ void MainWindowTest::SetUp() {
   host.windowOpened = NoteOpened;
   host.windowGone = NoteGone;
   SetMainWindowHost(host);
-  ASSERT_TRUE(ShowMainWindow());
+  // Where the window cannot be made, the cause is named: a missing desktop
+  // window is Wine's desktop (explorer.exe) not up, which the test session
+  // keeps from happening (tests/wine/desktop_keeper.cpp).
+  ASSERT_TRUE(ShowMainWindow()) << "no window (error " << GetLastError()
+                                << "); the desktop window is "
+                                << (GetDesktopWindow() != nullptr ? "there" : "missing");
   window_ = g_openedWindow;
   ASSERT_NE(window_, nullptr);
   PumpUntil([this] { return GetForegroundWindow() == window_ && GetFocus() != nullptr; });

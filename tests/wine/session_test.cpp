@@ -1,7 +1,13 @@
 // Checks the Wine session the Windows tests run in: the ANSI code page is
-// the target systems' 936, top-level windows work on its display, and the
-// caption bar can draw its buttons' glyphs.
+// the target systems' 936, top-level windows work on its display, its
+// desktop is kept up between programs, and the caption bar can draw its
+// buttons' glyphs.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +32,27 @@ TEST(WineSession, ScreenIs1024By768AndWindowsShow) {
   ShowWindow(w, SW_SHOWNORMAL);
   EXPECT_TRUE(IsWindowVisible(w));
   EXPECT_TRUE(DestroyWindow(w));
+}
+
+// Wine closes a desktop, and its explorer.exe, a second after the last
+// program that used it; the next window then waits for explorer.exe to
+// start again, and fails after 10 s on a busy machine. The session's
+// desktop_keeper.exe uses the desktop throughout, so that explorer.exe
+// stays.
+TEST(WineSession, DesktopIsKeptUp) {
+  std::set<std::wstring> running;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    running.insert(entry.szExeFile);
+  }
+  CloseHandle(snapshot);
+  EXPECT_EQ(running.count(L"desktop_keeper.exe"), 1u);
+  EXPECT_EQ(running.count(L"explorer.exe"), 1u);
+  EXPECT_NE(GetDesktopWindow(), nullptr);
 }
 
 // The caption buttons' glyphs are characters of the Marlett font ("r" is

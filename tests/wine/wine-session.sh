@@ -12,6 +12,10 @@
 # Only what this script started is stopped: its own Xvfb (by pid) and the
 # wineserver of its own prefix.
 #
+# With PLIMSETT_DESKTOP_KEEPER (the build's desktop_keeper.exe), start also
+# keeps the session's desktop up until stop, and is done only once a window
+# can be made: desktop_keeper.cpp says why. Where none can be made within
+# 120 s, start fails and says why.
 # A 32-bit loader needs a kernel that runs 32-bit programs. Where it does
 # not, start writes the reason to SESSION/skipped, leaves Wine alone and
 # exits with 77; wine-exec.sh then skips every program of the session.
@@ -144,6 +148,21 @@ start)
   # The browser engine's add-on installer (a dialog of appwiz.cpl, started by
   # mshtml when no HTML engine is found) must never block a test.
   "$PLIMSETT_WINE64" reg add 'HKCU\Software\Wine\DllOverrides' /v appwiz.cpl /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
+  keeper=${PLIMSETT_DESKTOP_KEEPER:-}
+  if [ -n "$keeper" ]; then
+    rm -f "$session/desktop.ready"
+    # Z: is the root of the Linux side.
+    "$PLIMSETT_WINE" "$keeper" "Z:$session/desktop.ready" </dev/null >"$session/desktop.log" 2>&1 &
+    for _ in $(seq 1200); do
+      [ -f "$session/desktop.ready" ] && break
+      sleep 0.1
+    done
+    if [ ! -f "$session/desktop.ready" ]; then
+      echo "the session's desktop did not come up within 120 s:" >&2
+      cat "$session/desktop.log" >&2
+      exit 1
+    fi
+  fi
   echo "wine session ready on display $DISPLAY"
   ;;
 stop)
