@@ -29,8 +29,9 @@ standard input is read. The result goes to standard output.
                     the whole conversion has succeeded: on any failure or
                     stop OUT keeps what it held. OUT may be FILE itself.
       --code-page=N the text is UTF-8 and the numbers are the bytes of code
-                    page N (874, 932, 936, 949, 950, 1250 to 1258, 65001).
-                    Nothing is guessed: what N cannot hold stops the run.
+                    page N (874, 932, 936, 949, 950, 1250 to 1258, 54936
+                    GB18030-2022, 65001). Nothing is guessed: what N
+                    cannot hold stops the run.
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
       --strict      decode only: refuse a piece not read as exactly one
