@@ -257,7 +257,9 @@ std::string_view CodePageDecoder::DecodeGb18030(std::string_view chunk, char* ou
     std::memcpy(unit, gbCarry_, gbCarried_);
     std::memcpy(unit + gbCarried_, chunk.data(), more);
     const std::string_view joined(unit, gbCarried_ + more);
-    const Gb18030::Decoded decoded = gb18030.ToUtf8(joined, out);
+    char text[Gb18030::MaxToUtf8(sizeof unit)];  // the room, which `out` may lack
+    const Gb18030::Decoded decoded = gb18030.ToUtf8(joined, text);
+    std::memcpy(out, text, decoded.written);
     if (decoded.read == 0 && decoded.refused != 0) {
       Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), offset - gbCarried_,
              joined.substr(0, decoded.refused));

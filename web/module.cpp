@@ -390,7 +390,11 @@ class FromCodePage {
                            char*& o) {
     std::size_t used = 0;
     while (used < until && used < in.size()) {
-      const Gb18030::Decoded decoded = gb18030_->ToUtf8(in.substr(used), o);
+      // A unit carried over is short: decoded where there is room.
+      char text[Gb18030::MaxToUtf8(8)];
+      const bool small = in.size() - used <= 8;
+      const Gb18030::Decoded decoded = gb18030_->ToUtf8(in.substr(used), small ? text : o);
+      if (small) std::memcpy(o, text, decoded.written);
       o += decoded.written;
       used += decoded.read;
       if (decoded.refused == 0) {

@@ -208,3 +208,76 @@ TEST(Gb18030, LongMixedTextsAsEachCharacterAlone) {
 
 }  // namespace
 }  // namespace plimsett::encodings
+
+namespace plimsett::encodings {
+namespace {
+
+// The vector path of four-byte codes against the scalar walk: long runs
+// of codes past the plane, now and then another code, ASCII, or something
+// that is no character, at every place of the 64-byte blocks; the same
+// UTF-8, stop and refusal.
+TEST(Gb18030, FourByteBlocksAsTheScalarWalk) {
+  const detail::FourByteBlocks blocks = detail::Avx512FourByteBlocks();
+  if (blocks == nullptr) GTEST_SKIP() << "this processor or build has no AVX-512 BW";
+  const Gb18030& gb18030 = Gb18030::Get();
+  std::mt19937 random(0x90308130);
+  const std::vector<std::string> others = {
+      "a", "\xD6\xD0", "\x81\x30\x81\x30", "\x84\x31\xA4\x39",  // ASCII, two bytes, in the plane
+      "\xE3\x32\x9A\x36", "\x84\x31\xA5\x30", "\x80",           // no character
+      "\x81\x30\x20", "\x90\x30\x81"};                             // broken off
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t codes = random() % 200;
+    for (std::size_t k = 0; k < codes; ++k) {
+      if (random() % 40 == 0) {
+        bytes += others[random() % others.size()];
+        continue;
+      }
+      char utf8[4];
+      const std::string one(utf8, EncodeUtf8(0x10000 + static_cast<char32_t>(random() % 0x100000), utf8));
+      std::string form(8, '\0');
+      form.resize(gb18030.FromUtf8(one, form.data()));
+      bytes += form;
+    }
+    std::string scalar(Gb18030::MaxToUtf8(bytes.size()) + 64, '\0');
+    std::string vector(scalar.size(), '\0');
+    const Gb18030::Decoded a = gb18030.ToUtf8With(nullptr, bytes, scalar.data());
+    const Gb18030::Decoded b = gb18030.ToUtf8With(blocks, bytes, vector.data());
+    ASSERT_EQ(a.read, b.read) << "round " << round;
+    ASSERT_EQ(a.refused, b.refused) << "round " << round;
+    ASSERT_EQ(scalar.substr(0, a.written), vector.substr(0, b.written)) << "round " << round;
+  }
+}
+
+// The same for encoding: UTF-8 of characters past the plane (the edges of
+// the bases included), now and then one of the plane or ASCII.
+TEST(Gb18030, SupplementaryFormsAsTheScalarWalk) {
+  const detail::FourByteBlocks blocks = detail::Avx512SupplementaryForms();
+  if (blocks == nullptr) GTEST_SKIP() << "this processor or build has no AVX-512 BW";
+  const Gb18030& gb18030 = Gb18030::Get();
+  std::mt19937 random(0xE3329A35);
+  const std::vector<char32_t> edges = {0x10000, 0x10000 + 12599, 0x10000 + 12600, 0x10000 + 1259,
+                                       0x10000 + 1260,  0x10FFFF,       0x10FFFF - 12600};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t characters = random() % 200;
+    for (std::size_t k = 0; k < characters; ++k) {
+      const auto kind = static_cast<unsigned>(random() % 60);
+      const char32_t c = kind == 0   ? U'a'
+                         : kind == 1 ? U'\u4E2D'
+                         : kind == 2 ? U'\u0080'
+                         : kind < 6  ? edges[random() % edges.size()]
+                                     : 0x10000 + static_cast<char32_t>(random() % 0x100000);
+      char utf8[4];
+      text.append(utf8, EncodeUtf8(c, utf8));
+    }
+    std::string scalar(Gb18030::MaxFromUtf8(text.size()) + 64, '\0');
+    std::string vector(scalar.size(), '\0');
+    scalar.resize(gb18030.FromUtf8With(nullptr, text, scalar.data()));
+    vector.resize(gb18030.FromUtf8With(blocks, text, vector.data()));
+    ASSERT_EQ(scalar, vector) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace plimsett::encodings
