@@ -20,8 +20,7 @@ namespace {
 // Baltic and Vietnamese: every code page Windows uses as a system's ANSI
 // code page; then GB18030 and UTF-8.
 constexpr std::array<unsigned, 16> kSupported = {
-    874,  932,  936,  949,  950,  1250, 1251,           1252,
-    1253, 1254, 1255, 1256, 1257, 1258, kGb18030CodePage, kUtf8CodePage,
+    874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 54936, 65001,
 };
 
 constexpr std::array<unsigned char, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};

@@ -54,17 +54,21 @@ const Gb18030& Gb18030::Get() {
 }
 
 Gb18030::Gb18030()
-    : pairs_(0x10000, 0), bmpFours_(kBmpFourByteCount, 0), forms_(0x10000, 0),
+    : pairs_(0x10000, 0),
+      bmpFours_(kBmpFourByteCount, 0),
+      forms_(0x10000, 0),
       supplementaryForms_(12600),
       fourByteBlocks_(detail::Avx512FourByteBlocks()),
       supplementaryBlocks_(detail::Avx512SupplementaryForms()) {
-  for (std::uint32_t r = 0; r < 12600; ++r) supplementaryForms_[r] = FourByteForm(kSupplementaryFirst + r);
+  for (std::uint32_t r = 0; r < 12600; ++r)
+    supplementaryForms_[r] = FourByteForm(kSupplementaryFirst + r);
   for (char16_t c = 0; c < 0x80; ++c) {
     flat_.SetCharacter(c, c);
     flat_.SetForm(c, c);
   }
   // The flat tables refuse 80 and FF, as nothing is set for them.
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) flat_.SetLeadByte(static_cast<std::uint8_t>(lead));
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+    flat_.SetLeadByte(static_cast<std::uint8_t>(lead));
   std::size_t index = 0;
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {

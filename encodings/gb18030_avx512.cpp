@@ -4,8 +4,8 @@
 // are checked, numbered by two multiply-adds and written as UTF-8; UTF-8
 // is numbered and its code's digits (in bases 10, 126, 10) found by
 // division in single precision, exact for numbers below 2^24. A block
-// with anything else is left to the scalar walk (gb18030.cpp). Built into every x86 build but only called
-// where the processor has these instructions.
+// with anything else is left to the scalar walk (gb18030.cpp). Built into every x86 build but only
+// called where the processor has these instructions.
 #include "encodings/gb18030.h"
 #include "encodings/utf8_vectors.h"  // PLIMSETT_X86_VECTORS
 
@@ -20,8 +20,9 @@ namespace plimsett::encodings::detail {
 
 namespace {
 
-__attribute__((target("avx512f,avx512bw"))) std::size_t FourByteBlocksAvx512(
-    const unsigned char* p, std::size_t n, char*& out) {
+__attribute__((target("avx512f,avx512bw"))) std::size_t FourByteBlocksAvx512(const unsigned char* p,
+                                                                             std::size_t n,
+                                                                             char*& out) {
   // Each code b1 b2 b3 b4 is one 32-bit lane, b1 its lowest byte.
   const __m512i offsets = _mm512_set1_epi32(0x30813081);
   const __m512i limits = _mm512_set1_epi32(0x097D097D);  // b1, b3 81-FE; b2, b4 30-39
@@ -36,8 +37,7 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t FourByteBlocksAvx512(
   for (; i + 64 <= n; i += 64) {
     const __m512i digits = _mm512_sub_epi8(_mm512_loadu_si512(p + i), offsets);
     if (_mm512_cmpgt_epu8_mask(digits, limits) != 0) break;
-    const __m512i number =
-        _mm512_madd_epi16(_mm512_maddubs_epi16(digits, tens), places);
+    const __m512i number = _mm512_madd_epi16(_mm512_maddubs_epi16(digits, tens), places);
     const __m512i past = _mm512_sub_epi32(number, first);  // character - U+10000
     if (_mm512_cmpge_epu32_mask(past, planes) != 0) break;
     const __m512i c = _mm512_add_epi32(past, _mm512_set1_epi32(0x10000));
@@ -68,7 +68,8 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t SupplementaryFormsAvx512
     const __m512i utf8 = _mm512_loadu_si512(p + i);
     // Well-formed UTF-8 (the callers'): a sequence of four bytes in each lane.
     const __m512i marks = _mm512_and_si512(utf8, _mm512_set1_epi32(static_cast<int>(0xC0C0C0F8u)));
-    if (_mm512_cmpneq_epi32_mask(marks, _mm512_set1_epi32(static_cast<int>(0x808080F0u))) != 0) break;
+    if (_mm512_cmpneq_epi32_mask(marks, _mm512_set1_epi32(static_cast<int>(0x808080F0u))) != 0)
+      break;
     const __m512i c = _mm512_or_si512(
         _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(utf8, _mm512_set1_epi32(0x07)), 18),
                         _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(utf8, 8), low6), 12)),

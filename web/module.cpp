@@ -649,8 +649,7 @@ class Job {
         system_(number == encodings::kUtf8CodePage || number == encodings::kGb18030CodePage
                     ? nullptr
                     : std::make_unique<SystemCodePage>(number)),
-        page_{system_.get(),
-              number == encodings::kGb18030CodePage ? &Gb18030::Get() : nullptr},
+        page_{system_.get(), number == encodings::kGb18030CodePage ? &Gb18030::Get() : nullptr},
         toCodePage_(page_, notes_),
         fromCodePage_(page_, notes_),
         skipByteOrderMark_((flags & kSkipByteOrderMark) != 0 && (flags & kCodePageInput) == 0),

@@ -72,24 +72,24 @@ struct Point {
 };
 const std::vector<Point> kPoints = {
     {0x7F, "\x7F"},
-    {0x80, "\x81\x30\x81\x30"},          // the first four-byte code
+    {0x80, "\x81\x30\x81\x30"},  // the first four-byte code
     {0xA4, "\xA1\xE8"},
-    {0x20AC, "\xA2\xE3"},                // not 80, a lone byte of the browsers
+    {0x20AC, "\xA2\xE3"},  // not 80, a lone byte of the browsers
     {0x3000, "\xA1\xA1"},
-    {0xE5E5, "\xA3\xA0"},                // browsers decode A3 A0 to U+3000
-    {0xFE10, "\xA6\xD9"},                // moved from the private use area in 2022
+    {0xE5E5, "\xA3\xA0"},  // browsers decode A3 A0 to U+3000
+    {0xFE10, "\xA6\xD9"},  // moved from the private use area in 2022
     {0xFE19, "\xA6\xF3"},
     {0x9FB4, "\xFE\x59"},
     {0x9FBB, "\xFE\xA0"},
-    {0xE78D, "\x84\x31\x82\x36"},        // the old form of U+FE10, private use now
-    {0xE81E, "\x82\x35\x90\x37"},        // the old form of U+9FB4
-    {0xE000, "\xAA\xA1"},                // user-defined, two bytes
+    {0xE78D, "\x84\x31\x82\x36"},  // the old form of U+FE10, private use now
+    {0xE81E, "\x82\x35\x90\x37"},  // the old form of U+9FB4
+    {0xE000, "\xAA\xA1"},          // user-defined, two bytes
     {0xE4C6, "\xA1\x40"},
-    {0xFFFF, "\x84\x31\xA4\x39"},        // the last four-byte code of the plane
+    {0xFFFF, "\x84\x31\xA4\x39"},  // the last four-byte code of the plane
     {0x10000, "\x90\x30\x81\x30"},
-    {0x1F600, "\x94\x39\xFC\x36"},       // an emoji
-    {0x20000, "\x95\x32\x82\x36"},       // Extension B
-    {0x30000, "\x9A\x34\x84\x32"},       // Extension G
+    {0x1F600, "\x94\x39\xFC\x36"},  // an emoji
+    {0x20000, "\x95\x32\x82\x36"},  // Extension B
+    {0x30000, "\x9A\x34\x84\x32"},  // Extension G
     {0x10FFFF, "\xE3\x32\x9A\x35"},
 };
 
@@ -104,11 +104,13 @@ TEST(Gb18030, EncodesAndDecodesTheEditionsPointsAndEdges) {
 TEST(Gb18030, RefusesWhatIsNoCharacterNamingItsBytesAndOffset) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a\x80", "byte 80 at offset 1"},
-      {"a\xFF" "b", "byte FF at offset 1"},
-      {"ab\x81", "byte 81 at offset 2"},                       // a lead byte at the end
-      {"\x81\x7F", "bytes 81 7F at offset 0"},                 // no second byte
+      {"a\xFF"
+       "b",
+       "byte FF at offset 1"},
+      {"ab\x81", "byte 81 at offset 2"},        // a lead byte at the end
+      {"\x81\x7F", "bytes 81 7F at offset 0"},  // no second byte
       {"\x81\xFF", "bytes 81 FF at offset 0"},
-      {"\x81\x30", "bytes 81 30 at offset 0"},                 // cut off
+      {"\x81\x30", "bytes 81 30 at offset 0"},  // cut off
       {"\x81\x30\x81", "bytes 81 30 81 at offset 0"},
       {"\x81\x30\x20", "bytes 81 30 20 at offset 0"},          // no third byte
       {"\x81\x30\x81\x41", "bytes 81 30 81 41 at offset 0"},   // no fourth byte
@@ -163,7 +165,8 @@ TEST(Gb18030, ChunkBoundariesAnywhere) {
       ASSERT_EQ(Convert<CodePageEncoder>(text, {i, j}), bytes) << "cut at " << i << ", " << j;
     }
   }
-  for (const std::string bad : {"\x84\x31\xA5\x30z", "\x81\x30\x81\x41z", "\x81\x30\x20z", "\x81"}) {
+  for (const std::string bad :
+       {"\x84\x31\xA5\x30z", "\x81\x30\x81\x41z", "\x81\x30\x20z", "\x81"}) {
     const std::string input = bytes + bad;
     const std::string whole = Refusal<CodePageDecoder>(input);
     ASSERT_NE(whole, "");
@@ -182,10 +185,14 @@ TEST(Gb18030, LongMixedTextsAsEachCharacterAlone) {
   const auto below = [&](char32_t n) { return static_cast<char32_t>(random() % n); };
   const auto character = [&]() -> char32_t {
     switch (below(5)) {
-      case 0: return below(0x80);
-      case 1: return 0x4E00 + below(0x5200);
-      case 2: return 0x80 + below(0x700);
-      case 3: return 0x10000 + below(0x100000);
+      case 0:
+        return below(0x80);
+      case 1:
+        return 0x4E00 + below(0x5200);
+      case 2:
+        return 0x80 + below(0x700);
+      case 3:
+        return 0x10000 + below(0x100000);
       default: {
         const char32_t c = below(0x10000);
         return c >= 0xD800 && c < 0xE000 ? c + 0x800 : c;
@@ -221,10 +228,15 @@ TEST(Gb18030, FourByteBlocksAsTheScalarWalk) {
   if (blocks == nullptr) GTEST_SKIP() << "this processor or build has no AVX-512 BW";
   const Gb18030& gb18030 = Gb18030::Get();
   std::mt19937 random(0x90308130);
-  const std::vector<std::string> others = {
-      "a", "\xD6\xD0", "\x81\x30\x81\x30", "\x84\x31\xA4\x39",  // ASCII, two bytes, in the plane
-      "\xE3\x32\x9A\x36", "\x84\x31\xA5\x30", "\x80",           // no character
-      "\x81\x30\x20", "\x90\x30\x81"};                             // broken off
+  const std::vector<std::string> others = {"a",
+                                           "\xD6\xD0",
+                                           "\x81\x30\x81\x30",
+                                           "\x84\x31\xA4\x39",  // ASCII, two bytes, in the plane
+                                           "\xE3\x32\x9A\x36",
+                                           "\x84\x31\xA5\x30",
+                                           "\x80",  // no character
+                                           "\x81\x30\x20",
+                                           "\x90\x30\x81"};  // broken off
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     const std::size_t codes = random() % 200;
@@ -234,7 +246,8 @@ TEST(Gb18030, FourByteBlocksAsTheScalarWalk) {
         continue;
       }
       char utf8[4];
-      const std::string one(utf8, EncodeUtf8(0x10000 + static_cast<char32_t>(random() % 0x100000), utf8));
+      const std::string one(utf8,
+                            EncodeUtf8(0x10000 + static_cast<char32_t>(random() % 0x100000), utf8));
       std::string form(8, '\0');
       form.resize(gb18030.FromUtf8(one, form.data()));
       bytes += form;
@@ -256,8 +269,9 @@ TEST(Gb18030, SupplementaryFormsAsTheScalarWalk) {
   if (blocks == nullptr) GTEST_SKIP() << "this processor or build has no AVX-512 BW";
   const Gb18030& gb18030 = Gb18030::Get();
   std::mt19937 random(0xE3329A35);
-  const std::vector<char32_t> edges = {0x10000, 0x10000 + 12599, 0x10000 + 12600, 0x10000 + 1259,
-                                       0x10000 + 1260,  0x10FFFF,       0x10FFFF - 12600};
+  const std::vector<char32_t> edges = {0x10000,         0x10000 + 12599, 0x10000 + 12600,
+                                       0x10000 + 1259,  0x10000 + 1260,  0x10FFFF,
+                                       0x10FFFF - 12600};
   for (int round = 0; round < 400; ++round) {
     std::string text;
     const std::size_t characters = random() % 200;

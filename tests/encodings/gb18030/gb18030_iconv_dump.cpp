@@ -75,10 +75,9 @@ int main(int argc, char** argv) {
     for (unsigned b2 = 0x30; b2 <= 0x39; ++b2) {
       for (unsigned b3 = 0x81; b3 <= 0xFE; ++b3) {
         for (unsigned b4 = 0x30; b4 <= 0x39; ++b4) {
-          const unsigned char four[4] = {static_cast<unsigned char>(b1),
-                                         static_cast<unsigned char>(b2),
-                                         static_cast<unsigned char>(b3),
-                                         static_cast<unsigned char>(b4)};
+          const unsigned char four[4] = {
+              static_cast<unsigned char>(b1), static_cast<unsigned char>(b2),
+              static_cast<unsigned char>(b3), static_cast<unsigned char>(b4)};
           Line(out, four, 4);
         }
       }
@@ -87,7 +86,8 @@ int main(int argc, char** argv) {
   fputs("encode\n", out);
   for (unsigned c = 0; c < 0x110000; ++c) {
     if (c >= 0xD800 && c < 0xE000) continue;
-    const unsigned char utf32[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+    const unsigned char utf32[4] = {static_cast<unsigned char>(c),
+                                    static_cast<unsigned char>(c >> 8),
                                     static_cast<unsigned char>(c >> 16), 0};
     unsigned char form[16];
     const int length = Convert(fromUtf32, utf32, 4, form);
