@@ -10,8 +10,11 @@ wander with the load; ratios of neighbouring runs wander much less.
 
 The text: BENCH_MIB MiB (default 64) of UTF-8, 60% of its characters ASCII
 (words, blanks, punctuation, line ends) and 40% CJK ideographs from U+4E00
-to U+9FA5, in runs; the same text in code page 936 for the plain rows; and
-as much pure ASCII text. BENCH_PAIRS (default 25) repetitions per row: on a
+to U+9FA5, in runs; the same text in code page 936 for the plain rows; as
+much pure ASCII text; and as much text of characters past U+FFFF (emoji
+and CJK Extension B, a line end every 40 or so), for GB18030 (54936),
+whose rows there compare the time for each byte of output with 936's on
+the mixed text. BENCH_PAIRS (default 25) repetitions per row: on a
 shared host one pair can take half as long again as the next, and the
 median of 15 still moved by a tenth from run to run.
 Checks first that every pair of commands that must agree gives the same
@@ -27,7 +30,8 @@ import time
 
 # Row: name, command A, command B, goal for time(A) / time(B), and what B is.
 # Commands are argument lists; "{p}" is bytesettext and "{w}/" the folder of
-# the inputs.
+# the inputs. A row whose name begins "per byte" divides each time by the
+# bytes its command writes.
 ROWS = [
     ("encode --code-page 936", ["{p}", "encode", "--code-page", "936", "{w}/mixed.utf8"],
      ["{p}", "encode", "{w}/mixed.936"], 1.3, "plain encode of the text in 936"),
@@ -37,6 +41,16 @@ ROWS = [
      ["{p}", "encode", "{w}/mixed.utf8"], 1.3, "plain encode"),
     ("decode", ["{p}", "decode", "{w}/mixed.encoded"],
      ["cat", "{w}/mixed.encoded"], 1.5, "cat of its input"),
+    ("encode --code-page 54936", ["{p}", "encode", "--code-page", "54936", "{w}/mixed.utf8"],
+     ["{p}", "encode", "--code-page", "936", "{w}/mixed.utf8"], 1.3, "encode --code-page 936"),
+    ("decode --code-page 54936", ["{p}", "decode", "--code-page", "54936", "{w}/mixed.encoded"],
+     ["{p}", "decode", "--code-page", "936", "{w}/mixed.encoded"], 1.3, "decode --code-page 936"),
+    ("per byte encode 54936 past FFFF",
+     ["{p}", "encode", "--code-page", "54936", "{w}/supplementary.utf8"],
+     ["{p}", "encode", "--code-page", "936", "{w}/mixed.utf8"], 1.5, "encode 936, mixed text"),
+    ("per byte decode 54936 past FFFF",
+     ["{p}", "decode", "--code-page", "54936", "{w}/supplementary.encoded"],
+     ["{p}", "decode", "--code-page", "936", "{w}/mixed.encoded"], 1.5, "decode 936, mixed text"),
     ("ASCII encode --code-page 936", ["{p}", "encode", "--code-page", "936", "{w}/ascii"],
      ["{p}", "encode", "{w}/ascii"], 1.1, "plain encode"),
     ("ASCII encode --code-page 1252", ["{p}", "encode", "--code-page", "1252", "{w}/ascii"],
@@ -55,6 +69,14 @@ SAME = [
     (["{p}", "decode", "{w}/mixed.encoded"], ["cat", "{w}/mixed.936"]),
     (["{p}", "encode", "--code-page", "1252", "{w}/ascii"], ["{p}", "encode", "{w}/ascii"]),
     (["{p}", "decode", "--code-page", "1252", "{w}/ascii.encoded"], ["cat", "{w}/ascii"]),
+    # Python's gb18030 is the 2000 mapping, the same as 2022's for these
+    # characters.
+    (["{p}", "encode", "--code-page", "54936", "{w}/mixed.utf8"], ["{p}", "encode", "{w}/mixed.gb18030"]),
+    (["{p}", "decode", "--code-page", "54936", "{w}/mixed.encoded"], ["cat", "{w}/mixed.utf8"]),
+    (["{p}", "encode", "--code-page", "54936", "{w}/supplementary.utf8"],
+     ["{p}", "encode", "{w}/supplementary.gb18030"]),
+    (["{p}", "decode", "--code-page", "54936", "{w}/supplementary.encoded"],
+     ["cat", "{w}/supplementary.utf8"]),
 ]
 
 
@@ -78,12 +100,26 @@ def make_inputs(work, mib, program):
         out.write(text.encode())
     with open(f"{work}/mixed.936", "wb") as out:
         out.write(text.encode("gbk"))
+    with open(f"{work}/mixed.gb18030", "wb") as out:
+        out.write(text.encode("gb18030"))
+    line = []
+    while sum(len(c.encode()) for c in line) < 1 << 20:
+        line += [chr(rng.randint(0x1F300, 0x1F64F)) if rng.random() < 0.5
+                 else chr(rng.randint(0x20000, 0x2A6DF)) for _ in range(rng.randint(30, 50))]
+        line.append("\n")
+    supplementary = "".join(line)
+    supplementary *= -(-(mib << 20) // len(supplementary.encode()))
+    with open(f"{work}/supplementary.utf8", "wb") as out:
+        out.write(supplementary.encode())
+    with open(f"{work}/supplementary.gb18030", "wb") as out:
+        out.write(supplementary.encode("gb18030"))
     ascii_block = "".join(
         "".join(rng.choice(letters) for _ in range(rng.randint(1, 9))) + rng.choice(gaps)
         for _ in range(100000))
     with open(f"{work}/ascii", "wb") as out:
         out.write((ascii_block * -(-(mib << 20) // len(ascii_block))).encode())
-    for name, source in (("mixed.encoded", "mixed.936"), ("ascii.encoded", "ascii")):
+    for name, source in (("mixed.encoded", "mixed.936"), ("ascii.encoded", "ascii"),
+                         ("supplementary.encoded", "supplementary.gb18030")):
         subprocess.run([program, "encode", f"{work}/{source}", "-o", f"{work}/{name}"], check=True)
     ascii_chars = sum(1 for c in block if c < "\x80")
     return ascii_chars / len(block)
@@ -135,6 +171,8 @@ def main():
         missed = 0
         for name, a, b, goal, versus in ROWS:
             a, b = expand(a, program, work), expand(b, program, work)
+            # Per byte: the times over the bytes each writes.
+            scale = (len(output_of(b)) / len(output_of(a))) if name.startswith("per byte") else 1
             ratios, times_a, times_b = [], [], []
             for i in range(pairs):
                 if i % 2 == 0:
@@ -143,7 +181,7 @@ def main():
                     tb, ta = timed(b), timed(a)
                 times_a.append(ta)
                 times_b.append(tb)
-                ratios.append(ta / tb)
+                ratios.append(ta / tb * scale)
             ratio = statistics.median(ratios)
             verdict = "met" if ratio <= goal else "MISSED"
             missed += ratio > goal

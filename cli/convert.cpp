@@ -122,7 +122,7 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   // is handed over, where it stays as it is without a code page, and where
   // a chunk of ASCII, a code page's own bytes, stays too; other text is
   // converted out of the way and then put in its place.
-  const std::size_t room = toCodePage ? CodePageEncoder::MaxOutput(chunkSize) : chunkSize;
+  const std::size_t room = toCodePage ? toCodePage->MaxOutput(chunkSize) : chunkSize;
   const std::size_t capacity = HandoffCapacity(room);
   ByteSetTextEncoder encoder;
   std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(capacity));

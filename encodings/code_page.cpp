@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "encodings/ascii_runs.h"
+#include "encodings/gb18030.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -17,9 +18,9 @@ namespace {
 // Thai, Japanese, simplified Chinese, Korean, traditional Chinese, then
 // central European, Cyrillic, western, Greek, Turkish, Hebrew, Arabic,
 // Baltic and Vietnamese: every code page Windows uses as a system's ANSI
-// code page.
-constexpr std::array<unsigned, 15> kSupported = {
-    874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, kUtf8CodePage,
+// code page; then GB18030 and UTF-8.
+constexpr std::array<unsigned, 16> kSupported = {
+    874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 54936, 65001,
 };
 
 constexpr std::array<unsigned char, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
@@ -77,7 +78,11 @@ CodePage::CodePage(unsigned number) : number_(number) {
         CodePageUnavailable::Reason::kNotSupported,
         "code page " + std::to_string(number) + " is not supported (see 'bytesettext --help')");
   }
-  if (number != kUtf8CodePage) system_ = std::make_unique<SystemCodePage>(number);
+  if (number == kGb18030CodePage) {
+    gb18030_ = &Gb18030::Get();
+  } else if (number != kUtf8CodePage) {
+    system_ = std::make_unique<SystemCodePage>(number);
+  }
 }
 
 CodePage::~CodePage() = default;
@@ -183,6 +188,7 @@ std::size_t CodePageEncoder::Take(std::string_view stretch, std::uint64_t offset
     stretch.remove_prefix(3);
     offset = 3;
   }
+  if (codePage_.gb18030_) return codePage_.gb18030_->FromUtf8(stretch, out);  // every character
   if (!codePage_.system_) {
     std::memcpy(out, stretch.data(), stretch.size());
     return stretch.size();
@@ -322,6 +328,7 @@ std::size_t CodePageDecoder::Decode(std::string_view chunk, char* out) {
 }
 
 std::string_view CodePageDecoder::DecodeOrPass(std::string_view chunk, char* out) {
+  if (codePage_.gb18030_) return DecodeGb18030(chunk, out);
   std::size_t written = 0;
   if (!codePage_.system_) {
     // UTF-8 is only checked: it passes as it is.
@@ -377,7 +384,57 @@ std::size_t CodePageDecoder::Take(std::string_view whole, std::uint64_t offset, 
   Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), offset + at, whole.substr(at, length));
 }
 
+std::string_view CodePageDecoder::DecodeGb18030(std::string_view chunk, char* out) {
+  const Gb18030& gb18030 = *codePage_.gb18030_;
+  std::uint64_t offset = fed_;  // of chunk[0]
+  fed_ += chunk.size();
+  if (gbCarried_ == 0 &&
+      detail::AllAscii(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size())) {
+    return chunk;
+  }
+  std::size_t written = 0;
+  if (gbCarried_ > 0) {
+    // Complete the character carried over from the first bytes of the
+    // chunk; whatever else those bytes hold that is whole goes with it.
+    char unit[4];
+    const std::size_t more = std::min(chunk.size(), sizeof unit - gbCarried_);
+    std::memcpy(unit, gbCarry_, gbCarried_);
+    std::memcpy(unit + gbCarried_, chunk.data(), more);
+    const std::string_view joined(unit, gbCarried_ + more);
+    char text[Gb18030::MaxToUtf8(sizeof unit)];  // the room, which `out` may lack
+    const Gb18030::Decoded decoded = gb18030.ToUtf8(joined, text);
+    std::memcpy(out, text, decoded.written);
+    if (decoded.read == 0 && decoded.refused != 0) {
+      Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), offset - gbCarried_,
+             joined.substr(0, decoded.refused));
+    }
+    if (decoded.read == 0) {  // the chunk is too short to complete it
+      std::memcpy(gbCarry_ + gbCarried_, chunk.data(), chunk.size());
+      gbCarried_ += chunk.size();
+      return std::string_view(out, 0);
+    }
+    written = decoded.written;
+    chunk.remove_prefix(decoded.read - gbCarried_);
+    offset += decoded.read - gbCarried_;
+    gbCarried_ = 0;
+  }
+  const Gb18030::Decoded decoded = gb18030.ToUtf8(chunk, out + written);
+  if (decoded.refused != 0) {
+    Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), offset + decoded.read,
+           chunk.substr(decoded.read, decoded.refused));
+  }
+  written += decoded.written;
+  gbCarried_ = chunk.size() - decoded.read;  // at most three bytes
+  std::memcpy(gbCarry_, chunk.data() + decoded.read, gbCarried_);
+  return std::string_view(out, written);
+}
+
 void CodePageDecoder::Finish() const {
+  if (gbCarried_ > 0) {
+    Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), fed_ - gbCarried_,
+           std::string_view(gbCarry_, gbCarried_));
+  }
+  if (codePage_.gb18030_) return;
   if (!codePage_.system_) return carry_.Finish(Refusal::Kind::kNoCharacter, kUtf8CodePage);
   if (haveLead_) {
     Refuse(Refusal::Kind::kNoCharacter, codePage_.number(), fed_ - 1, std::string_view(&lead_, 1));

@@ -17,13 +17,15 @@
 
 namespace plimsett::encodings {
 
+class Gb18030;
 class SystemCodePage;
 
 inline constexpr unsigned kUtf8CodePage = 65001;
 
 // The code pages --code-page takes: the ANSI code pages of Windows, whose
-// conversions both builds give alike, and 65001 (UTF-8), which needs no
-// system at all.
+// conversions both builds give alike; 54936 (GB18030-2022), which every
+// build computes from its own tables (gb18030.h); and 65001 (UTF-8), which
+// needs no system at all.
 std::span<const unsigned> SupportedCodePages();
 bool IsSupportedCodePage(unsigned number);
 
@@ -91,7 +93,8 @@ class CodePage {
   friend class CodePageDecoder;
 
   unsigned number_;
-  std::unique_ptr<SystemCodePage> system_;  // none for UTF-8
+  std::unique_ptr<SystemCodePage> system_;  // none for UTF-8 and GB18030
+  const Gb18030* gb18030_ = nullptr;        // for GB18030 only
 };
 
 // Carries a UTF-8 sequence cut by a chunk boundary over to the next chunk.
@@ -135,8 +138,10 @@ class CodePageEncoder {
   explicit CodePageEncoder(CodePage& codePage, Unmapped unmapped = Unmapped::kRefuse)
       : codePage_(codePage), unmapped_(unmapped) {}
 
-  // Most bytes Encode writes for a chunk of `n` bytes.
-  static constexpr std::size_t MaxOutput(std::size_t n) { return n + 4; }
+  // Most bytes Encode writes for a chunk of `n` bytes: no more than the
+  // UTF-8 took, but in GB18030 up to twice as much (U+0080 is two bytes of
+  // UTF-8 and four of GB18030).
+  std::size_t MaxOutput(std::size_t n) const { return (codePage_.gb18030_ ? 2 * n : n) + 4; }
 
   // Writes the code page's bytes for the UTF-8 of `chunk` to `out` and
   // returns how many. A UTF-8 byte-order mark at the very start is skipped.
@@ -196,6 +201,10 @@ class CodePageDecoder {
  public:
   explicit CodePageDecoder(CodePage& codePage) : codePage_(codePage) {}
 
+  // Most bytes Decode writes for a chunk of `n` bytes, whatever the code
+  // page: a byte gives at most three bytes of UTF-8, and the at most three
+  // bytes of GB18030 carried over from the chunk before take a byte of the
+  // chunk and give at most four.
   static constexpr std::size_t MaxOutput(std::size_t n) { return 3 * n + 4; }
 
   // Writes the UTF-8 of the code page's bytes in `chunk` to `out` and
@@ -206,16 +215,20 @@ class CodePageDecoder {
   // sequence waiting for it), nothing is written: `chunk` itself is handed
   // back.
   std::string_view DecodeOrPass(std::string_view chunk, char* out);
-  // The input ended: refuses a lead byte without the byte after it.
+  // The input ended: refuses a lead byte without the byte after it, or the
+  // start of a four-byte code of GB18030 without the rest.
   void Finish() const;
 
  private:
   std::size_t Take(std::string_view whole, std::uint64_t offset, char* out);
+  std::string_view DecodeGb18030(std::string_view chunk, char* out);
 
   CodePage& codePage_;
   Utf8Carry carry_;  // for UTF-8, which is only checked
   bool haveLead_ = false;
   char lead_ = 0;
+  char gbCarry_[4] = {};  // GB18030: the start of a character cut off at the chunk's end
+  std::size_t gbCarried_ = 0;
   std::uint64_t fed_ = 0;
 };
 

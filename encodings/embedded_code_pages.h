@@ -33,7 +33,8 @@ struct EmbeddedCodePage {
   std::span<const EmbeddedForm> forms;
 };
 
-// Every code page of SupportedCodePages() but UTF-8.
+// Every code page of SupportedCodePages() but UTF-8 and GB18030, which
+// need no tables of a system.
 std::span<const EmbeddedCodePage> EmbeddedCodePages();
 
 }  // namespace plimsett::encodings

@@ -111,7 +111,7 @@ Converted Translate(bool ascii, std::string_view in, char* out, [[maybe_unused]]
     if (ascii) {
       bool refused = false;
       i = detail::WalkBlocks(p, n, o, refused, starts, step);
-      if (refused) return {0, i};
+      if (refused) return {static_cast<std::size_t>(o - out), i};
     }
   }
 #endif
@@ -125,7 +125,7 @@ Converted Translate(bool ascii, std::string_view in, char* out, [[maybe_unused]]
     // The characters up to the next byte that begins a run of ASCII.
     do {
       const std::size_t length = step(p + i, o);
-      if (length == 0) return {0, i};
+      if (length == 0) return {static_cast<std::size_t>(o - out), i};
       i += length;
     } while (i < n && !(ascii && p[i] < 0x80));
   }
@@ -147,10 +147,11 @@ Converted WithBlocks(std::string_view in, char* out, Starts starts, Step step, B
     if (n - i < 64 + 16) break;
     bool refused = false;
     i += detail::WalkBlocks(p + i, 64 + 16, o, refused, starts, step);
-    if (refused) return {0, i};
+    if (refused) return {static_cast<std::size_t>(o - out), i};
   }
   const Converted rest = Translate(true, in.substr(i), o, starts, step);
-  if (rest.refusedAt != kNothingRefused) return {0, i + rest.refusedAt};
+  if (rest.refusedAt != kNothingRefused)
+    return {static_cast<std::size_t>(o - out) + rest.written, i + rest.refusedAt};
   return {static_cast<std::size_t>(o - out) + rest.written, kNothingRefused};
 }
 #endif

@@ -9,9 +9,10 @@
 // iconv can fill the very same tables from data made at build time, for
 // instance from the native build's CharacterOf and FormOf.
 //
-// Every code page this program takes maps characters of the Basic
+// Every code page that a system converts maps characters of the Basic
 // Multilingual Plane only, so a UTF-16 unit stands for a character, and a
-// character past U+FFFF has no form.
+// character past U+FFFF has no form. (GB18030 takes its codes of one and
+// two bytes from one, and does the rest itself: gb18030.h.)
 #pragma once
 
 #include <array>
@@ -27,7 +28,9 @@ inline constexpr std::size_t kNothingRefused = static_cast<std::size_t>(-1);
 struct Converted {
   std::size_t written = 0;
   // Where the first character that cannot be converted begins, or
-  // kNothingRefused. When it is set, what was written is not meaningful.
+  // kNothingRefused. When it is set, what was written is not meaningful,
+  // but from FlatCodePage, where `written` is what the characters before
+  // that one took.
   std::size_t refusedAt = kNothingRefused;
 };
 

@@ -12,12 +12,7 @@
 
 #if PLIMSETT_X86_VECTORS
 
-// GCC 12 takes the undefined vectors inside its own intrinsics for
-// uninitialised variables.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "encodings/x86_intrinsics.h"
 
 #include <bit>
 #include <cstdint>

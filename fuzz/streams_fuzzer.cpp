@@ -74,7 +74,7 @@ Outcome Encode(CodePage& page, std::string_view text, const Cuts& cuts, unsigned
   CodePageEncoder encoder(page);
   try {
     InChunks(text, cuts, [&](std::string_view chunk, std::size_t k) {
-      const auto room = Room(CodePageEncoder::MaxOutput(chunk.size()));
+      const auto room = Room(encoder.MaxOutput(chunk.size()));
       if ((passing >> (k % 8) & 1) != 0) {
         bytes.append(encoder.EncodeOrPass(chunk, room.get()));
       } else {

@@ -17,6 +17,9 @@ tool_packages="make cmake g++ scdoc"
 if [ "${1:-}" = --tool-packages ]; then
   packages=$tool_packages
 else
+# openjdk-17 (its GB18030 charset, and the source launcher) and debootstrap
+# (a Debian 13 root with glibc 2.41's iconv): the outside implementations
+# code page 54936 is compared with.
 packages="$tool_packages clang libclang-rt-14-dev python3 locales
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
@@ -25,7 +28,7 @@ packages="$tool_packages clang libclang-rt-14-dev python3 locales
   googletest libgtest-dev libbenchmark-dev
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
   libclang-rt-19-dev-wasm32 wasi-libc chromium firefox-esr webkit2gtk-driver nodejs
-  dpkg-dev lintian"
+  dpkg-dev lintian openjdk-17-jre-headless openjdk-17-jdk-headless debootstrap"
 fi
 
 sudo=""

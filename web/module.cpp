@@ -29,6 +29,7 @@
 #include "core/piece_faults.h"
 #include "encodings/ascii_runs.h"
 #include "encodings/code_page.h"
+#include "encodings/gb18030.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -38,8 +39,20 @@ namespace plimsett::web {
 namespace {
 
 using encodings::Converted;
+using encodings::Gb18030;
 using encodings::kNothingRefused;
 using encodings::SystemCodePage;
+
+// The code page chosen: the system's tables, GB18030's own, or neither
+// (UTF-8).
+struct Page {
+  SystemCodePage* system = nullptr;
+  const Gb18030* gb18030 = nullptr;
+
+  bool AsciiAsItIs() const { return system == nullptr || system->AsciiAsItIs(); }
+  // Most bytes a text of `n` bytes of UTF-8 takes in the code page.
+  std::size_t MaxBytes(std::size_t n) const { return gb18030 ? Gb18030::MaxFromUtf8(n) : n; }
+};
 
 // Laid out for the page's script, which reads them from memory.
 struct Note {
@@ -109,12 +122,18 @@ std::size_t CountCharacters(std::string_view utf8) { return encodings::CountUtf8
 // zero.
 class ToCodePage {
  public:
-  ToCodePage(SystemCodePage* page, Notes& notes) : page_(page), notes_(notes) {}
+  ToCodePage(Page page, Notes& notes) : page_(page), notes_(notes) {}
+
+  // A field can hold a lone surrogate, which no code page carries, UTF-8
+  // included: the worker writes it as its three bytes (ED A0-BF 80-BF),
+  // and each is then noted as a character without a form, not as bytes
+  // that are no UTF-8.
+  void TakeLoneSurrogates() { loneSurrogates_ = true; }
 
   // Leaves out `n` bytes at the start (a byte-order mark).
   void Skip(std::size_t n) { offset_ += n; }
 
-  // Converts what it can of `in` to `out` (room for in.size() bytes) and
+  // Converts what it can of `in` to `out` (room for MaxBytes(in.size())) and
   // returns {bytes written, bytes of `in` used}: a sequence cut off at the
   // end is left for the next chunk unless `last`.
   std::pair<std::size_t, std::size_t> Convert(std::string_view in, bool last, char* out) {
@@ -130,6 +149,14 @@ class ToCodePage {
       if (scan.stop == encodings::Utf8Scan::Stop::kEnd) break;
       const bool cutOff = scan.stop == encodings::Utf8Scan::Stop::kIncomplete;
       if (cutOff && !last) break;
+      if (const char32_t surrogate = LoneSurrogate(rest.substr(scan.valid))) {
+        ++characters_;
+        notes_.Add({Note::kNoForm, static_cast<std::uint32_t>(surrogate), 0, 0,
+                    static_cast<double>(characters_)});
+        *o++ = '?';
+        used += 3;
+        continue;
+      }
       const std::size_t length = cutOff ? rest.size() - scan.valid : scan.length;
       notes_.Add({Note::kNotUtf8, Packed(rest.substr(scan.valid, length)),
                   static_cast<std::uint32_t>(length), 0, static_cast<double>(offset_ + used)});
@@ -157,9 +184,17 @@ class ToCodePage {
   // take it as it is, so one pass over it does for all four (a byte-set
   // text is all such ASCII).
   std::size_t PlainPrefix(std::string_view text) const {
-    if (page_ != nullptr && !page_->AsciiAsItIs()) return 0;
+    if (!page_.AsciiAsItIs()) return 0;
     return encodings::detail::PlainAsciiPrefix(reinterpret_cast<const unsigned char*>(text.data()),
                                                text.size());
+  }
+
+  // The lone surrogate written at the start of `bytes`, or 0.
+  char32_t LoneSurrogate(std::string_view bytes) const {
+    if (!loneSurrogates_ || bytes.size() < 3) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (byte(0) != 0xED || byte(1) < 0xA0 || byte(1) > 0xBF || (byte(2) & 0xC0) != 0x80) return 0;
+    return 0xD000 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
   }
 
   // Copies the plain ASCII at the start of `text`; returns its length.
@@ -184,13 +219,18 @@ class ToCodePage {
   }
 
   char* Characters(std::string_view text, char* o) {
-    if (page_ == nullptr) {  // UTF-8 is its own form
+    if (page_.gb18030) {  // every character has a form
+      characters_ += CountCharacters(text);
+      return o + page_.gb18030->FromUtf8(text, o);
+    }
+    if (page_.system == nullptr) {  // UTF-8 is its own form
       std::memcpy(o, text.data(), text.size());
       characters_ += CountCharacters(text);
       return o + text.size();
     }
+    SystemCodePage* const system = page_.system;
     while (!text.empty()) {
-      const Converted converted = page_->FromUtf8(text, o);
+      const Converted converted = system->FromUtf8(text, o);
       if (converted.refusedAt == kNothingRefused) {
         characters_ += CountCharacters(text);
         return o + converted.written;
@@ -198,7 +238,7 @@ class ToCodePage {
       // What comes before the refused character is converted again alone
       // (a refusal leaves what was written undefined), then `?` for it.
       const std::string_view clean = text.substr(0, converted.refusedAt);
-      o += page_->FromUtf8(clean, o).written;
+      o += system->FromUtf8(clean, o).written;
       characters_ += CountCharacters(clean) + 1;
       const std::string_view refused = text.substr(clean.size());
       notes_.Add({Note::kNoForm, static_cast<std::uint32_t>(encodings::FirstCharacter(refused)), 0,
@@ -209,8 +249,9 @@ class ToCodePage {
     return o;
   }
 
-  SystemCodePage* page_;
+  Page page_;
   Notes& notes_;
+  bool loneSurrogates_ = false;
   std::uint64_t offset_ = 0;      // bytes used so far
   std::uint64_t characters_ = 0;  // characters read so far
 };
@@ -221,9 +262,13 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 // byte, or a lead byte with the byte after it, that is no character becomes
 // U+FFFD. A lead byte followed by a byte below 80 that together are no
 // character is replaced alone, so that the character after it survives.
+// In GB18030 so is the lead byte of a four-byte code broken off, and the
+// bytes after it are read again, as browsers do; a whole four-byte code
+// without a character is replaced whole.
 class FromCodePage {
  public:
-  FromCodePage(SystemCodePage* page, Notes& notes) : page_(page), notes_(notes) {}
+  FromCodePage(Page page, Notes& notes)
+      : page_(page.system), gb18030_(page.gb18030), notes_(notes) {}
 
   // Writes the UTF-8 of `in` to `out` (room for 3 * in.size() + 4 bytes)
   // and returns its length. A character cut off at the end waits for the
@@ -232,6 +277,7 @@ class FromCodePage {
     char* o = out;
     std::uint64_t offset = offset_ - carried_;  // of the first carried byte, or of in[0]
     offset_ += in.size();
+    if (gb18030_ != nullptr) return Gb18030Text(in, offset, last, out);
     if (page_ == nullptr) return Utf8(in, last, out);
     if (carried_ > 0 && !in.empty()) {
       const char unit[2] = {carry_[0], in[0]};
@@ -309,6 +355,64 @@ class FromCodePage {
     return o + 3;
   }
 
+  // GB18030: a character cut off at the end of the chunk before, carried,
+  // is completed from the first bytes of `in`. `offset` is that of the
+  // first carried byte.
+  std::size_t Gb18030Text(std::string_view in, std::uint64_t offset, bool last, char* out) {
+    char* o = out;
+    if (carried_ > 0) {
+      char unit[8];
+      const std::size_t more = std::min(in.size(), std::size_t{4});
+      std::memcpy(unit, carry_, carried_);
+      std::memcpy(unit + carried_, in.data(), more);
+      const std::size_t joined = carried_ + more;
+      const std::size_t used = Gb18030Units(std::string_view(unit, joined), offset,
+                                            last && more == in.size(), carried_, o);
+      if (used < carried_) {  // still cut off: `in` is too short
+        std::memmove(carry_, unit + used, joined - used);
+        carried_ = joined - used;
+        return static_cast<std::size_t>(o - out);
+      }
+      in.remove_prefix(used - carried_);
+      offset += used;
+      carried_ = 0;
+    }
+    const std::size_t used = Gb18030Units(in, offset, last, in.size(), o);
+    carried_ = in.size() - used;  // at most three bytes
+    std::memcpy(carry_, in.data() + used, carried_);
+    return static_cast<std::size_t>(o - out);
+  }
+
+  // Converts the characters of `in` that begin before `until`, replacing
+  // what is no character; a character cut off at the end is left unless
+  // `last`. Advances `o`; returns the bytes used.
+  std::size_t Gb18030Units(std::string_view in, std::uint64_t offset, bool last, std::size_t until,
+                           char*& o) {
+    std::size_t used = 0;
+    while (used < until && used < in.size()) {
+      // A unit carried over is short: decoded where there is room.
+      char text[Gb18030::MaxToUtf8(8)];
+      const bool small = in.size() - used <= 8;
+      const Gb18030::Decoded decoded = gb18030_->ToUtf8(in.substr(used), small ? text : o);
+      if (small) std::memcpy(o, text, decoded.written);
+      o += decoded.written;
+      used += decoded.read;
+      if (decoded.refused == 0) {
+        if (used == in.size() || !last) break;
+        o = Replace(in.substr(used), offset + used, o);  // cut off by the very end
+        used = in.size();
+        break;
+      }
+      const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(in[used + i]); };
+      std::size_t length = 1;
+      if (decoded.refused == 2 && byte(1) >= 0x80) length = 2;
+      if (decoded.refused == 4 && byte(3) >= 0x30 && byte(3) <= 0x39) length = 4;
+      o = Replace(in.substr(used, length), offset + used, o);
+      used += length;
+    }
+    return used;
+  }
+
   // UTF-8 itself: checked, and what is no UTF-8 replaced.
   std::size_t Utf8(std::string_view in, bool last, char* out) {
     std::string joined(carry_, carried_);
@@ -339,6 +443,7 @@ class FromCodePage {
   }
 
   SystemCodePage* page_;
+  const Gb18030* gb18030_;
   Notes& notes_;
   std::uint64_t offset_ = 0;  // bytes fed so far
   char carry_[4] = {};
@@ -536,27 +641,36 @@ class Job {
     kMoreSeparators = 4,     // decoding: blanks, line breaks, ， and ; separate numbers too
     kPastedLineBreaks = 8,   // the text is as pasted: its CR LF and lone CR are line breaks too
     kCrLf = 16,              // the text's line breaks are written CR LF, not LF
+    kLoneSurrogates = 32,    // a lone surrogate comes as its three bytes (see ToCodePage)
   };
 
   Job(int mode, unsigned number, unsigned flags)
       : mode_(mode),
-        page_(number == encodings::kUtf8CodePage ? nullptr
-                                                 : std::make_unique<SystemCodePage>(number)),
-        toCodePage_(page_.get(), notes_),
-        fromCodePage_(page_.get(), notes_),
+        system_(number == encodings::kUtf8CodePage || number == encodings::kGb18030CodePage
+                    ? nullptr
+                    : std::make_unique<SystemCodePage>(number)),
+        page_{system_.get(), number == encodings::kGb18030CodePage ? &Gb18030::Get() : nullptr},
+        toCodePage_(page_, notes_),
+        fromCodePage_(page_, notes_),
         skipByteOrderMark_((flags & kSkipByteOrderMark) != 0 && (flags & kCodePageInput) == 0),
         codePageInput_((flags & kCodePageInput) != 0),
         moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0),
         lineBreaks_((flags & kCodePageInput) == 0 && (flags & kPastedLineBreaks) != 0,
                     (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0) {
-    // Positions of pieces are counted in the code page's characters.
+    // Positions of pieces are counted in the code page's characters (in
+    // GB18030 a four-byte code, which no byte-set text holds, as two).
     for (unsigned b = 0; b < 256; ++b) {
+      const bool lead = page_.gb18030
+                            ? b >= 0x81 && b <= 0xFE
+                            : system_ && system_->IsLeadByte(static_cast<unsigned char>(b));
       characterLengths_[b] =
-          page_ ? (page_->IsLeadByte(static_cast<unsigned char>(b)) ? 2 : 1)
-                : static_cast<std::uint8_t>(encodings::Utf8Length(static_cast<unsigned char>(b)));
+          page_.gb18030 || system_
+              ? (lead ? 2 : 1)
+              : static_cast<std::uint8_t>(encodings::Utf8Length(static_cast<unsigned char>(b)));
       if (characterLengths_[b] == 0) characterLengths_[b] = 1;
     }
     pieces_.CountCharacters(characterLengths_);
+    if ((flags & kLoneSurrogates) != 0) toCodePage_.TakeLoneSurrogates();
   }
 
   // Room for the next `n` bytes of input, after what the last chunk left.
@@ -587,7 +701,7 @@ class Job {
       bytes = in;  // a byte-set text, read where it lies
       used = in.size();
     } else {
-      bytes_.resize(in.size());
+      bytes_.resize(page_.MaxBytes(in.size()));
       const auto [length, converted] = toCodePage_.Convert(in, last, bytes_.data());
       bytes = std::string_view(bytes_.data(), length);
       used = converted;
@@ -675,7 +789,7 @@ class Job {
     for (; piecesNoted_ < kept.size(); ++piecesNoted_) {
       const PieceFault& fault = kept[piecesNoted_];
       Notes discarded;
-      FromCodePage shown(page_.get(), discarded);
+      FromCodePage shown(page_, discarded);
       std::string text(3 * fault.start.size() + 8, '\0');
       text.resize(shown.Convert(fault.start, true, text.data()));
       notes_.AddPiece({Note::kPieces + static_cast<std::uint32_t>(fault.kind), fault.value,
@@ -688,7 +802,8 @@ class Job {
   }
 
   int mode_;
-  std::unique_ptr<SystemCodePage> page_;
+  std::unique_ptr<SystemCodePage> system_;
+  Page page_;
   Notes notes_;
   ToCodePage toCodePage_;
   FromCodePage fromCodePage_;

@@ -35,6 +35,7 @@ const NOTE_SIZE = 24;           // see Note in module.cpp
 const MODES = { encode: 0, decode: 1, read: 2, write: 3 };  // Job::Mode
 // Job::Flags
 const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4, PASTED_LINE_BREAKS = 8, CR_LF = 16;
+const LONE_SURROGATES = 32;
 let wasm = null;
 
 // The module imports three WASI calls it never needs here.
@@ -131,7 +132,28 @@ async function feed(job, n, last, output) {
 
 // A field's text: the module writes its line breaks as chosen (Job::Flags),
 // a CR LF cut between two pieces included, so each piece is encoded as it
-// is, straight into the module's memory.
+// is, straight into the module's memory. A lone surrogate, which a field
+// can hold and UTF-8 cannot, goes as its three bytes, for the module to
+// note (LONE_SURROGATES).
+const LONE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const HAS_LONE = new RegExp(LONE.source);
+
+function encodeWithLoneSurrogates(encoder, piece, into) {
+  if (typeof piece.isWellFormed === 'function' ? piece.isWellFormed() : !HAS_LONE.test(piece)) {
+    return encoder.encodeInto(piece, into).written;
+  }
+  let written = 0;
+  let at = 0;
+  for (const match of piece.matchAll(LONE)) {
+    written += encoder.encodeInto(piece.slice(at, match.index), into.subarray(written)).written;
+    const unit = piece.charCodeAt(match.index);
+    into.set([0xED, 0x80 | ((unit >> 6) & 0x3F), 0x80 | (unit & 0x3F)], written);
+    written += 3;
+    at = match.index + 1;
+  }
+  return written + encoder.encodeInto(piece.slice(at), into.subarray(written)).written;
+}
+
 async function fromText(job, text, id, output) {
   const encoder = new TextEncoder();
   const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
@@ -143,7 +165,7 @@ async function fromText(job, text, id, output) {
     if (end < text.length && last >= 0xD800 && last < 0xDC00) --end;
     const piece = text.slice(at, end);
     const room = wasm.job_input(job, piece.length * 3);
-    const { written } = encoder.encodeInto(piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
+    const written = encodeWithLoneSurrogates(encoder, piece, new Uint8Array(wasm.memory.buffer, room, piece.length * 3));
     at = end;
     await feed(job, written, at >= text.length, output);
     postMessage({ id, progress: text.length === 0 ? 1 : at / text.length });
@@ -209,7 +231,8 @@ async function convert(request) {
   const encoding = fromFile ? request.encoding || 'utf-8' : 'utf-8';
   const flags = (fromFile && encoding === 'utf-8' ? SKIP_BYTE_ORDER_MARK : 0)
     | (encoding === 'code-page' ? CODE_PAGE_INPUT : 0) | (request.separators ? MORE_SEPARATORS : 0)
-    | (!fromFile && request.pasted ? PASTED_LINE_BREAKS : 0) | (!fromFile && request.crlf ? CR_LF : 0);
+    | (!fromFile && request.pasted ? PASTED_LINE_BREAKS : 0) | (!fromFile && request.crlf ? CR_LF : 0)
+    | (!fromFile || encoding.startsWith('utf-16') ? LONE_SURROGATES : 0);
   const job = wasm.job_start(MODES[request.mode], request.codePage, flags);
   if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
   try {

@@ -12,6 +12,7 @@
 
 #include "encodings/code_page.h"
 #include "encodings/embedded_code_pages.h"
+#include "encodings/gb18030.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -114,7 +115,7 @@ void Write(std::FILE* out) {
                "namespace plimsett::encodings {\nnamespace {\n\n");
   std::vector<unsigned> numbers;
   for (const unsigned number : SupportedCodePages()) {
-    if (number == kUtf8CodePage) continue;
+    if (number == kUtf8CodePage || number == kGb18030CodePage) continue;  // no tables of the system
     numbers.push_back(number);
     const Tables tables = Read(number);
     const std::string suffix = std::to_string(number);

@@ -33,8 +33,10 @@
 #include <string_view>
 
 #include "encodings/code_page.h"
+#include "encodings/gb18030.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
+#include "tests/support/hex.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -47,21 +49,13 @@
 namespace plimsett::encodings {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
-    text += digits;
-  }
-  return text;
-}
+using test_support::Hex;
 
 // "=" and the hexadecimal of the result, or "!" and the refusal.
 template <typename Converter>
 std::string Convert(CodePage& codePage, std::string_view input, std::string* result = nullptr) {
   Converter converter(codePage);
-  std::string out(Converter::MaxOutput(input.size()), '\0');
+  std::string out(converter.MaxOutput(input.size()), '\0');
   try {
     std::size_t size = 0;
     if constexpr (requires { converter.Encode(input, out.data()); }) {
@@ -79,7 +73,8 @@ std::string Convert(CodePage& codePage, std::string_view input, std::string* res
 }
 
 // The same from the system's converter alone: "!" and where it refused,
-// or "!cut" for a lead byte without the byte after it.
+// or "!cut" for a lead byte without the byte after it. (GB18030 has its
+// own, in ConvertGb18030.)
 std::string ConvertWhole(SystemCodePage& system, std::string_view input, bool decode,
                          std::string* result = nullptr) {
   std::size_t units = 0;
@@ -92,6 +87,22 @@ std::string ConvertWhole(SystemCodePage& system, std::string_view input, bool de
       decode ? system.ToUtf8(input, out.data()) : system.FromUtf8(input, out.data());
   if (converted.refusedAt != kNothingRefused) return "!at " + std::to_string(converted.refusedAt);
   out.resize(converted.written);
+  if (result != nullptr) *result = out;
+  return "=" + Hex(out);
+}
+
+// The same from GB18030's converter alone.
+std::string ConvertGb18030(std::string_view input, bool decode, std::string* result = nullptr) {
+  const Gb18030& gb18030 = Gb18030::Get();
+  std::string out(Gb18030::MaxFromUtf8(input.size()) + Gb18030::MaxToUtf8(input.size()), '\0');
+  if (decode) {
+    const Gb18030::Decoded decoded = gb18030.ToUtf8(input, out.data());
+    if (decoded.refused != 0) return "!at " + std::to_string(decoded.read);
+    if (decoded.read < input.size()) return "!cut";
+    out.resize(decoded.written);
+  } else {
+    out.resize(gb18030.FromUtf8(input, out.data()));
+  }
   if (result != nullptr) *result = out;
   return "=" + Hex(out);
 }
@@ -143,11 +154,16 @@ void PrintDecodeTable(Converter convert, bool askSystemAboutUtf8) {
 }
 
 // The bytes of `character` in the code page, straight from the system's
-// converter (65001 has none: UTF-8 is its own form), or nullopt. Asked
-// without the stream, whose refusals cost an exception each.
-std::optional<std::string> FormOf(SystemCodePage* system, char32_t character) {
+// converter (65001 has none: UTF-8 is its own form; 54936 its own), or
+// nullopt. Asked without the stream, whose refusals cost an exception each.
+std::optional<std::string> FormOf(unsigned number, SystemCodePage* system, char32_t character) {
   char utf8[4];
   const std::string_view text(utf8, EncodeUtf8(character, utf8));
+  if (number == kGb18030CodePage) {
+    std::string form;
+    ConvertGb18030(text, false, &form);
+    return form;
+  }
   if (system == nullptr) return std::string(text);
   char bytes[4];
   const Converted converted = system->FromUtf8(text, bytes);
@@ -170,7 +186,7 @@ void CheckRefusal(CodePage& codePage, char32_t character) {
 void PrintEncodeTable(CodePage& codePage, bool checkRefusals) {
   std::printf("encode\n");
   std::unique_ptr<SystemCodePage> system;
-  if (codePage.number() != kUtf8CodePage)
+  if (codePage.number() != kUtf8CodePage && codePage.number() != kGb18030CodePage)
     system = std::make_unique<SystemCodePage>(codePage.number());
   // The run at hand: its first and last characters, and their forms.
   char32_t first = 0;
@@ -184,7 +200,7 @@ void PrintEncodeTable(CodePage& codePage, bool checkRefusals) {
   };
   for (char32_t character = 0; character < 0x110000; ++character) {
     if (character >= 0xD800 && character < 0xE000) continue;
-    const std::optional<std::string> form = FormOf(system.get(), character);
+    const std::optional<std::string> form = FormOf(codePage.number(), system.get(), character);
     const bool goesOn =
         character > 0 && character == last + 1 && form.has_value() == lastForm.has_value() &&
         (!form || (form->size() == lastForm->size() && code(*form) == code(*lastForm) + 1));
@@ -217,10 +233,14 @@ int Run(int argc, char** argv) {
     if (systemAlone) {
       // UTF-8 has no converter of the system: its own form.
       if (codePage.number() == kUtf8CodePage) return 0;
-      SystemCodePage system(codePage.number());
-      PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
-        return ConvertWhole(system, bytes, decode, result);
-      }, false);
+      if (codePage.number() == kGb18030CodePage) {
+        PrintDecodeTable(ConvertGb18030, false);
+      } else {
+        SystemCodePage system(codePage.number());
+        PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
+          return ConvertWhole(system, bytes, decode, result);
+        }, false);
+      }
     } else {
       PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
         return decode ? Convert<CodePageDecoder>(codePage, bytes, result)

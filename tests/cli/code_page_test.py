@@ -35,6 +35,10 @@ SAMPLES = [
     (1256, "عرب", "218,209,200"),
     (1257, "ąž", "224,254"),
     (1258, "ươ", "253,245"),
+    # GB18030-2022: two bytes, four in the plane (U+0080, U+E5E5's old
+    # neighbour), a moved code (U+FE10), and past the plane (Extension B,
+    # an emoji).
+    (54936, "中\u0080\ufe10\U00020000😀", "214,208,129,48,129,48,166,217,149,50,130,54,148,57,252,54"),
     (65001, "中é", "228,184,173,195,169"),
 ]
 
@@ -48,6 +52,8 @@ TRICKY = [
     ("encode", 65001, "\ufeff中😀".encode("utf-16-le")),  # a surrogate pair in UTF-16
     ("encode", 936, "\ufeff中文".encode("utf-16-be")),
     ("decode", 936, "\ufeff９７,98".encode("utf-16-le")),
+    ("encode", 54936, "a\u0080😀中".encode()),  # forms longer than the UTF-8, four bytes
+    ("decode", 54936, b"97,129,48,129,48,148,57,252,54,214,208"),  # four-byte codes
 ]
 
 # What has no conversion: command, code page, input, the parts the message
@@ -68,6 +74,13 @@ REFUSALS = [
     ("decode", 936, b"97,129,32,98", ["bytes 81 20 at offset 1", "code page 936"]),
     ("decode", 932, b"160", ["byte A0 at offset 0", "code page 932"]),
     ("decode", 65001, b"97,228,184", ["bytes E4 B8 at offset 1", "code page 65001"]),
+    ("decode", 54936, b"97,128", ["byte 80 at offset 1", "code page 54936"]),
+    ("decode", 54936, b"97,129,48,129", ["bytes 81 30 81 at offset 1", "code page 54936"]),
+    ("decode", 54936, b"97,129,48,32,98", ["bytes 81 30 20 at offset 1", "code page 54936"]),
+    # Past the plane's last four-byte code, and past U+10FFFF.
+    ("decode", 54936, b"132,49,165,48", ["bytes 84 31 A5 30 at offset 0", "code page 54936"]),
+    ("decode", 54936, b"97,227,50,154,54", ["bytes E3 32 9A 36 at offset 1", "code page 54936"]),
+    ("encode", 54936, b"a\xed\xa0\x80", ["byte ED at offset 1", "not UTF-8"]),
 ]
 
 
@@ -285,7 +298,7 @@ class CodePageTest(unittest.TestCase):
                                      hinted)
 
     def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
-        for value, named in [("54936", "54936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),
+        for value, named in [("52936", "52936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),
                              ("-936", "-936"), ("", "''")]:
             with self.subTest(value=value):
                 done = run(["encode", f"--code-page={value}"], b"abc")

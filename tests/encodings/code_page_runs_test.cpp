@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "encodings/code_page.h"
+#include "encodings/gb18030.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -107,7 +108,8 @@ Mixed Mix(const std::vector<Item>& items, std::mt19937& random) {
 TEST(CodePageRuns, LongMixedTextsAsEachCharacterAlone) {
   std::mt19937 random(1252);
   for (const unsigned number : SupportedCodePages()) {
-    if (number == kUtf8CodePage) continue;
+    // GB18030 has no SystemCodePage: gb18030_test.cpp.
+    if (number == kUtf8CodePage || number == kGb18030CodePage) continue;
     SCOPED_TRACE("code page " + std::to_string(number));
     SystemCodePage page(number);
     std::vector<Item> forms;

@@ -765,6 +765,70 @@ async function loadAfresh(browser, page, url) {
   return openPage(browser, url);
 }
 
+// ---- GB18030-2022 (54936): every character has a form.
+
+groups.gb18030 = () => withBrowser(async (browser) => {
+  fs.mkdirSync(OUT, { recursive: true });
+  const page = await openPage(browser, PAGE_URL + '#cp=54936');
+  assert.equal(await field(page, 'code-page'), '54936', '#cp=54936');
+  assert.equal(await page.evaluate(() => document.querySelector('#code-page option:checked').textContent),
+    '54936 GB18030-2022');
+  // Two bytes, four in the plane (U+0080, the private use code of the old
+  // edition), a moved code, past the plane; and back.
+  const sample = '中\u0080\uE78D\uFE10😀𠀀a';
+  const numbers = '214,208,129,48,129,48,132,49,130,54,166,217,148,57,252,54,149,50,130,54,97';
+  assert.equal(await convert(page, { codePage: 54936, text: sample }), numbers);
+  assert.deepEqual(await notesOf(page), []);
+  assert.equal(await convert(page, { codePage: 54936, byteSet: numbers }), sample);
+  // A text of every 61st scalar value, as bytesettext converts it.
+  let every = '';
+  for (let c = 0x20; c < 0x110000; c += 61) if (c < 0xD800 || c >= 0xE000) every += String.fromCodePoint(c);
+  const everyFile = path.join(OUT, 'every.txt');
+  fs.writeFileSync(everyFile, every);
+  const expected = spawnSync(BYTESETTEXT, ['encode', '--code-page', '54936', everyFile]);
+  assert.equal(expected.status, 0, expected.stderr.toString());
+  assert.equal(await convert(page, { codePage: 54936, text: every, lineBreak: 'lf' }), expected.stdout.toString());
+  assert.equal(await convert(page, { codePage: 54936, byteSet: expected.stdout.toString() }), every);
+  // What is no character: a lone 80, a four-byte code past the plane's
+  // last, a lead byte broken off (replaced alone; what follows is read).
+  for (const [byteSet, decoded, notes] of [
+    ['97,128,98', 'a\uFFFDb', ['所得字节中偏移 1 处的字节 80 不是代码页 54936 的字符，显示为 U+FFFD']],
+    ['132,49,165,48,97', '\uFFFDa', ['所得字节中偏移 0 处的字节 84 31 A5 30 不是代码页 54936 的字符，显示为 U+FFFD']],
+    ['129,48,32,97', '\uFFFD0 a', ['所得字节中偏移 0 处的字节 81 不是代码页 54936 的字符，显示为 U+FFFD']],
+    ['97,129,48,129', 'a\uFFFD', ['所得字节中偏移 1 处的字节 81 30 81 不是代码页 54936 的字符，显示为 U+FFFD']],
+  ]) {
+    assert.equal(await convert(page, { codePage: 54936, byteSet }), decoded, byteSet);
+    assert.deepEqual(await notesOf(page), notes, byteSet);
+  }
+  // Only a lone surrogate, which a field can hold, is not carried.
+  await page.evaluate(() => {
+    const field = document.getElementById('text');
+    field.value = 'a' + String.fromCharCode(0xD800) + '😀';
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await press(page, 'encode');
+  assert.equal(await field(page, 'byte-set'), '97,63,148,57,252,54');
+  assert.deepEqual(await notesOf(page), ['第 2 个字符 U+D800 在代码页 54936 中没有字节，写作 ?（63）']);
+  // A file of GB18030 opened with 54936 chosen reads as GB18030 (the field
+  // shows its start); its byte-set text, opened and decoded whole, gives
+  // the text back, four-byte codes cut by the chunks included.
+  const long = 'a' + '😀\u0080\u0080'.repeat(90000);
+  const written = spawnSync(BYTESETTEXT, ['encode', '--code-page', '54936'], { input: long, maxBuffer: 64 << 20 });
+  assert.equal(written.status, 0, written.stderr.toString());
+  const file = path.join(OUT, 'gb18030.txt');
+  fs.writeFileSync(file, Buffer.from(written.stdout.toString().split(',').map(Number)));
+  await openFile(page, 'open-text', file);
+  assert.match(await text(page, 'status'), /按 代码页 54936 读/);
+  const start = (await field(page, 'text')).replace(/\uFFFD$/, '');
+  assert.ok(start.length > 4000 && long.startsWith(start), 'the start of the file as GB18030');
+  const byteSetFile = path.join(OUT, 'gb18030.byte-set.txt');
+  fs.writeFileSync(byteSetFile, written.stdout);
+  await openFile(page, 'open-byte-set', byteSetFile);
+  await press(page, 'decode');
+  assert.ok((await page.save('save-decoded-text')).equals(Buffer.from(long)), 'decoded whole');
+  assert.deepEqual(await notesOf(page), []);
+}, { downloads: true });
+
 groups.words = () => withBrowser(async (browser) => {
   let page = await openPage(browser);
   await convert(page, { codePage: 936, text: '中文abc' });
