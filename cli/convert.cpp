@@ -179,7 +179,7 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
   }
   // The most bytes of byte-set text a chunk gives: in the code page, a
   // sequence cut at the end of the input is one `?` more.
-  const std::size_t most = toCodePage ? CodePageEncoder::MaxOutput(chunkSize) + 1 : chunkSize;
+  const std::size_t most = toCodePage ? toCodePage->MaxOutput(chunkSize) + 1 : chunkSize;
   // This thread reads the numbers; the second one turns the bytes into
   // UTF-8 and writes it.
   const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(most));
