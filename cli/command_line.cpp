@@ -28,10 +28,9 @@ goes to standard output (at a terminal encode ends it with a line break).
                     the whole conversion has succeeded. OUT may be FILE.
       --code-page=N the text and the byte-set text are UTF-8 (UTF-16 after
                     its byte-order mark), the numbers the bytes of code
-                    page N (874, 932, 936, 949, 950, 1250 to 1258, 54936
-                    GB18030-2022, 65001); decode reads them in N, as the
-                    window there does: full-width digits only in 936, 949
-                    and 54936, '?' for what N lacks.
+                    page N (874, 932, 936, 949, 950, 1250-1258, 54936
+                    GB18030-2022, 65001); decode reads them in N as its
+                    window would: full-width digits in 936/949/54936 only.
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
       --strict      decode: refuse a piece not read as exactly one byte
