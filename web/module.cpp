@@ -48,6 +48,10 @@ struct Note {
     kNotUtf8 = 2,
     kNoCharacter = 3,
     kZero = 4,
+    // Made by the page's worker, not here: a lone UTF-16 surrogate of a
+    // field's text, which reaches the module as U+FFFD. `length` is 1
+    // where it was written `?`, 0 where as U+FFFD's bytes.
+    kLoneSurrogate = 9,
   };
   // A piece of a byte-set text not read as exactly one byte is of the kind
   // kPieces + its PieceFault::Kind (5 to 8).

@@ -47,7 +47,14 @@ function openPage(browser, url = PAGE_URL, options = {}) {
   return browser.open(url, options);
 }
 
-const setField = (page, id, value) => page.setValue(id, value);
+// As a user types a field anew: one that shows only the start of
+// something (read only) is let go of first, with its button.
+async function setField(page, id, value) {
+  await page.evaluate((fieldId) => {
+    if (document.getElementById(fieldId).readOnly) document.querySelector(`#${fieldId}-partial .release`).click();
+  }, id);
+  await page.setValue(id, value);
+}
 
 async function choose(page, id, value) {
   await page.evaluate((elementId, v) => {
@@ -430,7 +437,7 @@ groups.notes = () => withBrowser(async (browser) => {
   // pair is one U+FFFD, in time that grows with the length alone.
   const pairs = 1 << 16;
   assert.equal(await convert(page, { codePage: 950, byteSet: '129,'.repeat(2 * pairs) }), '\uFFFD'.repeat(pairs));
-  assert.match(await text(page, 'status'), new RegExp(`有 ${pairs} 处`));
+  assert.match(await text(page, 'status'), new RegExp(`有 ${pairs.toLocaleString('zh-CN')} 处`));
   assert.equal((await notes())[1], '所得字节中偏移 2 处的字节 81 81 不是代码页 950 的字符，显示为 U+FFFD');
 
   // A file that is no UTF-8.
@@ -835,7 +842,7 @@ groups.layout = () => withBrowser(async (browser) => {
   await page.focus('decoded-text');
   await page.evaluate(async () => {
     document.getElementById('encode').click();
-    while (!running) await new Promise((resolve) => setTimeout(resolve, 0));
+    while (document.documentElement.dataset.phase !== 'converting') await new Promise((resolve) => setTimeout(resolve, 0));
     document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
   });
   await idle(page);
@@ -1027,7 +1034,7 @@ groups.big_text = () => withBrowser(async (browser) => {
     // that a click sent from here cannot come after the end.
     await page.evaluate(async () => {
       document.getElementById('encode').click();
-      while (!running || !(document.getElementById('progress').value > 0.05)) {
+      while (document.documentElement.dataset.phase !== 'converting' || !(document.getElementById('progress').value > 0.05)) {
         await new Promise((resolve) => setTimeout(resolve, 0));
       }
       document.getElementById('cancel').click();
