@@ -1287,6 +1287,11 @@ groups.screenshot = () => withBrowser(async (browser) => {
   await noErrors(page);
 });
 
+Object.assign(groups, require('./state_groups')({
+  engine, OUT, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
+  bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage,
+}));
+
 const group = process.argv[3];
 if (!drivers.ENGINES.includes(engine) || !groups[group]) {
   console.error(`usage: page_test.js ${drivers.ENGINES.join('|')} ${Object.keys(groups).join('|')}`);
