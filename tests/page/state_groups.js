@@ -367,6 +367,10 @@ module.exports = (h) => {
       recorded = number;
       window.finished.push({ number, said, source: state.sources.get(document.getElementById(window.started[number].to)) });
     }).observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+    // Every status shown.
+    window.statuses = [];
+    new MutationObserver(() => window.statuses.push(document.getElementById('status').textContent))
+      .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
     // What is saved is only counted.
     window.saved = 0;
     HTMLAnchorElement.prototype.click = function () { if (this.download) window.saved += 1; };
@@ -419,8 +423,11 @@ module.exports = (h) => {
     function newFile(into) {
       const name = `f${++fileNumber}.txt`;
       const file = path.join(OUT, name);
-      const times = r.pick([1, 3, 200, 5000, 40000]);
-      const content = into === 'byte-set' ? '97,98,214,208,13,10,'.repeat(times)
+      // A field lays out again at each key what it shows whole (up to a
+      // mebibyte): the results are kept short or made long enough to be
+      // shown by their start, so that typing stays quick.
+      const times = r.pick([1, 3, 200, 2000, 40000]);
+      const content = into === 'byte-set' ? '97,98,214,208,13,10,'.repeat(Math.min(times, 2000))
         : r.pick(['abc 中文字节集 123\r\n', 'Plimsett，全角１２３\n', 'x']).repeat(times);
       fs.writeFileSync(file, content);
       files.set(name, { file, bytes: fs.readFileSync(file), gone: false });
@@ -494,7 +501,7 @@ module.exports = (h) => {
         const id = r.pick(['text', 'byte-set']);
         if (await readOnly(id)) return `${id} is read only`;
         const value = await field(page, id);
-        const long = id === 'text' ? BIG_LINE.repeat(r.pick([30000, 40000])) : '97,98,214,208,'.repeat(80000);
+        const long = id === 'text' ? BIG_LINE.repeat(r.pick([30000, 40000])) : `${' '.repeat(40)}97,${' '.repeat(40)}214,208,`.repeat(12000);
         await pasteAt(page, id, long, value.length);
         pasted.set(id, value + long);
         return id;
@@ -502,13 +509,23 @@ module.exports = (h) => {
       [4, 'open', async () => {
         const id = r.pick(['open-text', 'open-byte-set']);
         const file = newFile(id === 'open-text' ? 'text' : 'byte-set');
-        await page.upload(id, file);
+        if (page.page) {
+          // The button's own click, then the file handed to the input as
+          // the browser's chooser hands it: a click sent at the button's
+          // place may miss it while the notes above it change.
+          await page.evaluate((button) => document.getElementById(button).click(), id);
+          await (await page.page.$('#open-file')).uploadFile(file);
+        } else {
+          await page.upload(id, file);
+        }
         await new Promise((resolve) => setTimeout(resolve, 50));
         await page.waitFor(() => document.documentElement.dataset.phase !== 'reading');
         return path.basename(file);
       }],
       [2, 'change a file', async () => {
-        const present = [...files.entries()].filter(([, f]) => !f.gone);
+        // Mostly one that a field stands for.
+        const held = await page.evaluate(() => [...state.sources.values()].map((source) => source.name).filter(Boolean));
+        const present = [...files.entries()].filter(([name, f]) => !f.gone && (held.includes(name) || r.below(4) === 0));
         if (present.length === 0) return 'none';
         const [name, f] = r.pick(present);
         if (r.below(3) === 0) fs.rmSync(f.file);
@@ -542,7 +559,15 @@ module.exports = (h) => {
       }],
       [2, 'Esc', async () => { await page.press('Escape'); }],
       [2, 'cancel', async () => { await page.evaluate(() => document.getElementById('cancel').click()); }],
-      [2, 'copy', async () => { const id = r.pick(['copy-byte-set', 'copy-decoded-text']); await page.click(id); return id; }],
+      [2, 'copy', async () => {
+        // Until the copy has ended, as a paste after it would otherwise race
+        // it for the clipboard.
+        const id = r.pick(['copy-byte-set', 'copy-decoded-text']);
+        const before = await page.evaluate(() => window.statuses.length);
+        await page.click(id);
+        await page.waitFor((n) => window.statuses.slice(n).some((said) => /已复制|复制失败|没有复制|不便复制/.test(said)), before);
+        return id;
+      }],
       [2, 'save', async () => { const id = r.pick(['save-byte-set', 'save-decoded-text']); await page.click(id); return id; }],
       [2, 'save as', async () => { const v = r.pick(['utf-8', 'code-page']); await pick(page, 'save-encoding', v); return v; }],
       [2, 'Ctrl+Z', async () => { const id = r.pick(FIELDS); await undo(page, id); return id; }],
@@ -566,8 +591,10 @@ module.exports = (h) => {
     try {
       for (let step = 1; step <= steps; ++step) {
         const [, name, act] = nextAction();
+        const began = Date.now();
         const said = await act();
-        history.push(`${step} ${name}${said ? ` (${said})` : ''}`);
+        history.push(`${step} ${name}${said ? ` (${said})` : ''}, ${Date.now() - began} ms`);
+        if (process.env.PLIMSETT_SEQUENCE_TRACE) console.log(history[history.length - 1]);
         await check(step);
       }
       // Whatever ran ends, and the page still converts.
