@@ -5,11 +5,13 @@
 //
 // The page is one state (`state` below): what runs (nothing, a reading of
 // files or a conversion), the job that runs, what each field stands for,
-// and the words shown. Actions change it, and draw() shows it. An action
-// that needs the worker while something runs is refused with a word; Esc
-// and 取消 cancel what runs; a change of the code page or of the reading
-// of files while something runs is kept and done when it ends. Every job
-// ends in the state, whether it succeeds, fails or is cancelled.
+// and the words shown. Actions change it, and draw() shows it. Encode and
+// Decode wait for files being read; any other action that needs the worker
+// while something runs is refused with a word; Esc and 取消 cancel what
+// runs; a change of the code page or of the reading of files while
+// something runs is kept and done when it ends. Every job ends in the
+// state, whether it succeeds, fails or is cancelled (docs/page.md has the
+// table).
 
 // The module's layout (module.cpp), put here when the page is built.
 const MODULE = {} /*@MODULE_LAYOUT@*/;
@@ -802,8 +804,10 @@ function openFile(field, file) {
 // has ended.
 function readingChanged() {
   if (busy()) {
+    if (!state.rereadWanted) {
+      say(`${state.status} 读法已改变：打开的文件将在${state.phase === 'reading' ? '读取' : '转换'}结束后重新读取。`, state.notes);
+    }
     state.rereadWanted = true;
-    say(`${state.status} 读法已改变：打开的文件将在${state.phase === 'reading' ? '读取' : '转换'}结束后重新读取。`, state.notes);
     return;
   }
   rereadFiles(false);
@@ -822,6 +826,7 @@ function rereadFiles(kept) {
         said.push(await readInto(job, field, source.file, source));
       } catch (error) {
         if (job.cancelled) throw error;
+        if (!(error instanceof ReadFailed)) restartWorker();
         if (state.sources.get(field) === source) letGo(field);
         said.push(error instanceof ReadFailed ? error.words : `无法读取文件 ${source.name}：${describeError(error)}。请重新打开。`);
       }
