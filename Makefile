@@ -7,7 +7,9 @@
 #              chain alone (build/bytesettext) and installs them under
 #              $(DESTDIR)$(PREFIX), /usr/local by default
 # make web     builds the web page, build/web/web/plimsett.html
-# make fuzz    runs every fuzz target for FUZZ_SECONDS each
+# make fuzz    runs every fuzz target for FUZZ_SECONDS each, then the web
+#              page's random sequences for FUZZ_SEQUENCE_STEPS steps in
+#              Chromium and Firefox
 # make bench   times the conversions against the machine's own limits and
 #              prints the table with the goals, then the UTF-8 check against
 #              memcpy, --code-page and decode against the plain conversions
@@ -22,6 +24,7 @@
 PRESETS := native windows-x64 windows-x86 fuzz web
 JOBS ?= 2
 FUZZ_SECONDS ?= 180
+FUZZ_SEQUENCE_STEPS ?= 3000
 PREFIX ?= /usr/local
 
 .PHONY: all deps build run test release install web fuzz bench clean
@@ -69,6 +72,9 @@ fuzz: deps
 	@cmake --preset fuzz >build-fuzz.log 2>&1 || { cat build-fuzz.log; exit 1; }; rm -f build-fuzz.log
 	@cmake --build --preset fuzz -j$(JOBS)
 	@fuzz/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+	@$(MAKE) --no-print-directory web
+	@cmake --build --preset native -j$(JOBS) --target bytesettext
+	@tests/page/fuzz-sequences.sh build $(FUZZ_SEQUENCE_STEPS)
 
 bench: deps
 	@cmake --preset native >build-native.log 2>&1 || { cat build-native.log; exit 1; }; rm -f build-native.log

@@ -61,17 +61,20 @@ struct Note {
     kNotUtf8 = 2,
     kNoCharacter = 3,
     kZero = 4,
+    // A lone UTF-16 surrogate of a field's text, which no code page
+    // carries (see ToCodePage::TakeLoneSurrogates); written `?`.
+    kLoneSurrogate = 9,
   };
   // A piece of a byte-set text not read as exactly one byte is of the kind
   // kPieces + its PieceFault::Kind (5 to 8).
   static constexpr std::uint32_t kPieces = 4;
   std::uint32_t kind;
-  std::uint32_t value;     // kNoForm: the character; a piece: what it reads as; else the bytes,
-                           // first byte highest
+  std::uint32_t value;     // kNoForm, kLoneSurrogate: the character; a piece: what it reads
+                           // as; else the bytes, first byte highest
   std::uint32_t length;    // of the bytes; a piece: 1 where its text is only its start
   std::uint32_t text = 0;  // a piece: its text's number among the texts, from 1
-  double position;         // kNoForm, kZero, a piece: the character's number from 1; else the byte
-                           // offset from 0
+  double position;         // kNoForm, kZero, kLoneSurrogate, a piece: the character's number
+                           // from 1; else the byte offset from 0
 };
 static_assert(sizeof(Note) == 24);
 
@@ -126,8 +129,8 @@ class ToCodePage {
 
   // A field can hold a lone surrogate, which no code page carries, UTF-8
   // included: the worker writes it as its three bytes (ED A0-BF 80-BF),
-  // and each is then noted as a character without a form, not as bytes
-  // that are no UTF-8.
+  // and each is then noted as the lone surrogate it is, not as bytes that
+  // are no UTF-8.
   void TakeLoneSurrogates() { loneSurrogates_ = true; }
 
   // Leaves out `n` bytes at the start (a byte-order mark).
@@ -151,7 +154,7 @@ class ToCodePage {
       if (cutOff && !last) break;
       if (const char32_t surrogate = LoneSurrogate(rest.substr(scan.valid))) {
         ++characters_;
-        notes_.Add({Note::kNoForm, static_cast<std::uint32_t>(surrogate), 0, 0,
+        notes_.Add({Note::kLoneSurrogate, static_cast<std::uint32_t>(surrogate), 1, 0,
                     static_cast<double>(characters_)});
         *o++ = '?';
         used += 3;

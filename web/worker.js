@@ -1,7 +1,8 @@
 'use strict';
-// The page's worker: runs one conversion at a time through the module, a
-// chunk at a time, so that a text or file of any size converts in bounded
-// memory while the page goes on answering. The page ends a conversion by
+// The page's worker: runs conversions through the module, one at a time in
+// the order asked, a chunk at a time, so that a text or file of any size
+// converts in bounded memory while the page goes on answering. Every job
+// is answered, by its id: done or failed. The page ends a conversion by
 // ending the worker.
 //
 // The worker reads no Blob: WebKit refuses a worker the bytes of any Blob
@@ -16,26 +17,29 @@
 //     `pasted`: the text is as pasted, its CR LF and CR still to be made LF
 //     as a field makes them;
 //     `size`: the bytes of a file or an earlier result, which follow as
-//     {id, chunk: ArrayBuffer}, the last one with `last` set, in
+//     {id, chunk: ArrayBuffer, last}, in
 //     `encoding`: 'utf-8' (the default), 'utf-16le', 'utf-16be' or
 //     'code-page';
 //     `separators`: blanks, line breaks, ， and ; separate numbers too;
 //     `target`: where to write the result, a file handle, or none)
+//   {id, abandon: true}: the chunks of job `id` will not come (the page
+//     could not read its file); the job fails.
 // To the page:
 //   {id, progress: fraction}, also once for each chunk taken
 //   {id, output: Uint8Array} the result's bytes in order, where no target
 //   {id, done: {text | start, saved, size, bytes, characters, noteCount,
 //               pieceCount, notes}}
-//   {id, failed: message}
+//   {id, failed: {name, message}}
+// Notes of a field's text name characters as the field counts them: a line
+// break is one character however it is written.
 
+// The module's layout (module.cpp), put here when the page is built.
+const MODULE = {} /*@MODULE_LAYOUT@*/;
 const CHUNK = 1 << 20;          // bytes of UTF-8 a chunk
 const FIELD_LIMIT = 1 << 20;    // longer results are offered as a file
 const START_SHOWN = 16 << 10;   // bytes of such a result shown in the field
-const NOTE_SIZE = 24;           // see Note in module.cpp
-const MODES = { encode: 0, decode: 1, read: 2, write: 3 };  // Job::Mode
-// Job::Flags
-const SKIP_BYTE_ORDER_MARK = 1, CODE_PAGE_INPUT = 2, MORE_SEPARATORS = 4, PASTED_LINE_BREAKS = 8, CR_LF = 16;
-const LONE_SURROGATES = 32;
+const KINDS = MODULE.noteKinds;
+const FLAGS = MODULE.flags;
 let wasm = null;
 
 // The module imports three WASI calls it never needs here.
@@ -106,17 +110,14 @@ function noteText(job, number) {
 
 function readNotes(job) {
   const kept = wasm.job_notes_kept(job);
-  const view = new DataView(wasm.memory.buffer, wasm.job_notes(job), kept * NOTE_SIZE);
+  const view = new DataView(wasm.memory.buffer, wasm.job_notes(job), kept * MODULE.noteSize);
   const notes = [];
   for (let i = 0; i < kept; ++i) {
-    const at = i * NOTE_SIZE;
-    const note = {
-      kind: view.getUint32(at, true),
-      value: view.getUint32(at + 4, true),
-      length: view.getUint32(at + 8, true),
-      position: view.getFloat64(at + 16, true),
-    };
-    const number = view.getUint32(at + 12, true);
+    const at = i * MODULE.noteSize;
+    const note = {};
+    for (const [name, [offset, type]] of Object.entries(MODULE.noteFields)) note[name] = view[`get${type}`](at + offset, true);
+    const number = note.text;
+    delete note.text;
     if (number !== 0) note.text = noteText(job, number);
     notes.push(note);
   }
@@ -134,7 +135,7 @@ async function feed(job, n, last, output) {
 // a CR LF cut between two pieces included, so each piece is encoded as it
 // is, straight into the module's memory. A lone surrogate, which a field
 // can hold and UTF-8 cannot, goes as its three bytes, for the module to
-// note (LONE_SURROGATES).
+// note (Job::Flags).
 const LONE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 const HAS_LONE = new RegExp(LONE.source);
 
@@ -172,22 +173,72 @@ async function fromText(job, text, id, output) {
   } while (at < text.length);
 }
 
-// The chunks the page hands over, in order.
-const chunks = [];
-let chunkArrived = null;
+// The chunks the page hands over, by job, in order; they may come before
+// their job starts.
+const chunks = new Map();  // id -> {queue, waiting}
 
-function nextChunk() {
-  if (chunks.length > 0) return Promise.resolve(chunks.shift());
-  return new Promise((resolve) => { chunkArrived = resolve; });
+function chunksOf(id) {
+  if (!chunks.has(id)) chunks.set(id, { queue: [], waiting: null });
+  return chunks.get(id);
+}
+
+function nextChunk(id) {
+  const of = chunksOf(id);
+  if (of.queue.length > 0) {
+    const message = of.queue.shift();
+    return message.abandon ? Promise.reject(abandoned()) : Promise.resolve(message);
+  }
+  return new Promise((resolve, reject) => {
+    of.waiting = (message) => (message.abandon ? reject(abandoned()) : resolve(message));
+  });
+}
+
+function abandoned() {
+  const error = new Error('abandoned');
+  error.name = 'AbandonedError';
+  return error;
 }
 
 function takeChunk(message) {
-  if (chunkArrived) {
-    const resolve = chunkArrived;
-    chunkArrived = null;
-    resolve(message);
+  const of = chunksOf(message.id);
+  if (of.waiting) {
+    const give = of.waiting;
+    of.waiting = null;
+    give(message);
   } else {
-    chunks.push(message);
+    of.queue.push(message);
+  }
+}
+
+// ---- A field's text: notes counted as the field counts.
+
+// The module counts the characters of the text as written: a line break
+// written CR LF is two. The notes are made to name characters as the
+// field counts them (a line break is one).
+function asTheFieldCounts(result, text, { crlf, pasted }) {
+  const counted = [KINDS.noForm, KINDS.zero, KINDS.loneSurrogate];
+  const moved = crlf ? result.notes.filter((note) => counted.includes(note.kind)) : [];
+  if (moved.length === 0) return;
+  // One walk over the text: `written` counts characters as written,
+  // `shown` as the field shows them; each note's position is met in order.
+  let written = 0;
+  let shown = 0;
+  let next = 0;
+  for (let i = 0; i < text.length && next < moved.length; ++i) {
+    const unit = text.charCodeAt(i);
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.length) {
+      const after = text.charCodeAt(i + 1);
+      if (after >= 0xDC00 && after < 0xE000) ++i;
+    }
+    ++shown;
+    if (unit === 0x0A || unit === 0x0D) {
+      // A paste's CR LF is one line break; a field's text holds LF alone.
+      if (unit === 0x0D && pasted && text.charCodeAt(i + 1) === 0x0A) ++i;
+      written += crlf ? 2 : 1;
+    } else {
+      ++written;
+    }
+    while (next < moved.length && moved[next].position <= written) moved[next++].position = shown;
   }
 }
 
@@ -198,8 +249,7 @@ async function fromUtf16Chunks(job, size, encoding, id, output) {
   const encoder = new TextEncoder();
   let at = 0;
   for (;;) {
-    const message = await nextChunk();
-    if (message.id !== id) continue;
+    const message = await nextChunk(id);
     at += message.chunk.byteLength;
     const piece = decoder.decode(new Uint8Array(message.chunk), { stream: !message.last });
     const room = wasm.job_input(job, piece.length * 3);
@@ -213,8 +263,7 @@ async function fromUtf16Chunks(job, size, encoding, id, output) {
 async function fromChunks(job, size, id, output) {
   let at = 0;
   for (;;) {
-    const message = await nextChunk();
-    if (message.id !== id) continue;
+    const message = await nextChunk(id);
     const bytes = new Uint8Array(message.chunk);
     // Asked first: making room may grow the memory, which replaces its buffer.
     const room = wasm.job_input(job, bytes.length);
@@ -229,12 +278,12 @@ async function fromChunks(job, size, id, output) {
 async function convert(request) {
   const fromFile = 'size' in request;
   const encoding = fromFile ? request.encoding || 'utf-8' : 'utf-8';
-  const flags = (fromFile && encoding === 'utf-8' ? SKIP_BYTE_ORDER_MARK : 0)
-    | (encoding === 'code-page' ? CODE_PAGE_INPUT : 0) | (request.separators ? MORE_SEPARATORS : 0)
-    | (!fromFile && request.pasted ? PASTED_LINE_BREAKS : 0) | (!fromFile && request.crlf ? CR_LF : 0)
-    | (!fromFile || encoding.startsWith('utf-16') ? LONE_SURROGATES : 0);
-  const job = wasm.job_start(MODES[request.mode], request.codePage, flags);
-  if (job === 0) throw new Error(`代码页 ${request.codePage} 不受支持`);
+  const flags = (fromFile && encoding === 'utf-8' ? FLAGS.skipByteOrderMark : 0)
+    | (encoding === 'code-page' ? FLAGS.codePageInput : 0) | (request.separators ? FLAGS.moreSeparators : 0)
+    | (!fromFile && request.pasted ? FLAGS.pastedLineBreaks : 0) | (!fromFile && request.crlf ? FLAGS.crLf : 0)
+    | (!fromFile || encoding.startsWith('utf-16') ? FLAGS.loneSurrogates : 0);
+  const job = wasm.job_start(MODULE.modes[request.mode], request.codePage, flags);
+  if (job === 0) throw Object.assign(new Error(`代码页 ${request.codePage} 不受支持`), { name: 'PlimsettError' });
   try {
     const output = request.target
       ? new FileOutput(await request.target.createWritable(), request.target.name)
@@ -248,15 +297,19 @@ async function convert(request) {
     result.noteCount = wasm.job_note_count(job);
     result.pieceCount = wasm.job_piece_count(job);
     result.notes = readNotes(job);
-    postMessage({ id: request.id, done: result });
+    if (!fromFile) asTheFieldCounts(result, request.text, request);
+    return result;
   } finally {
     wasm.job_end(job);
   }
 }
 
-onmessage = async (event) => {
+// One job at a time, in the order they came; each is answered.
+let queue = Promise.resolve();
+
+onmessage = (event) => {
   const request = event.data;
-  if (request.chunk) {
+  if (request.chunk || request.abandon) {
     takeChunk(request);
     return;
   }
@@ -265,9 +318,13 @@ onmessage = async (event) => {
     postMessage({ ready: codePages() });
     return;
   }
-  try {
-    await convert(request);
-  } catch (error) {
-    postMessage({ id: request.id, failed: String(error && error.message || error) });
-  }
+  queue = queue.then(async () => {
+    try {
+      postMessage({ id: request.id, done: await convert(request) });
+    } catch (error) {
+      postMessage({ id: request.id, failed: { name: String(error && error.name || 'Error'), message: String(error && error.message || error) } });
+    } finally {
+      chunks.delete(request.id);
+    }
+  });
 };

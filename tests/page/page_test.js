@@ -47,7 +47,14 @@ function openPage(browser, url = PAGE_URL, options = {}) {
   return browser.open(url, options);
 }
 
-const setField = (page, id, value) => page.setValue(id, value);
+// As a user types a field anew: one that shows only the start of
+// something (read only) is let go of first, with its button.
+async function setField(page, id, value) {
+  await page.evaluate((fieldId) => {
+    if (document.getElementById(fieldId).readOnly) document.querySelector(`#${fieldId}-partial .release`).click();
+  }, id);
+  await page.setValue(id, value);
+}
 
 async function choose(page, id, value) {
   await page.evaluate((elementId, v) => {
@@ -430,7 +437,7 @@ groups.notes = () => withBrowser(async (browser) => {
   // pair is one U+FFFD, in time that grows with the length alone.
   const pairs = 1 << 16;
   assert.equal(await convert(page, { codePage: 950, byteSet: '129,'.repeat(2 * pairs) }), '\uFFFD'.repeat(pairs));
-  assert.match(await text(page, 'status'), new RegExp(`有 ${pairs} 处`));
+  assert.match(await text(page, 'status'), new RegExp(`有 ${pairs.toLocaleString('zh-CN')} 处`));
   assert.equal((await notes())[1], '所得字节中偏移 2 处的字节 81 81 不是代码页 950 的字符，显示为 U+FFFD');
 
   // A file that is no UTF-8.
@@ -808,7 +815,7 @@ groups.gb18030 = () => withBrowser(async (browser) => {
   });
   await press(page, 'encode');
   assert.equal(await field(page, 'byte-set'), '97,63,148,57,252,54');
-  assert.deepEqual(await notesOf(page), ['第 2 个字符 U+D800 在代码页 54936 中没有字节，写作 ?（63）']);
+  assert.deepEqual(await notesOf(page), ['第 2 个字符 U+D800 是单独的代理项，不是字符，写作 ?（63）']);
   // A file of GB18030 opened with 54936 chosen reads as GB18030 (the field
   // shows its start); its byte-set text, opened and decoded whole, gives
   // the text back, four-byte codes cut by the chunks included.
@@ -922,7 +929,7 @@ groups.layout = () => withBrowser(async (browser) => {
   await page.focus('decoded-text');
   await page.evaluate(async () => {
     document.getElementById('encode').click();
-    while (!running) await new Promise((resolve) => setTimeout(resolve, 0));
+    while (document.documentElement.dataset.phase !== 'converting') await new Promise((resolve) => setTimeout(resolve, 0));
     document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
   });
   await idle(page);
@@ -1114,7 +1121,7 @@ groups.big_text = () => withBrowser(async (browser) => {
     // that a click sent from here cannot come after the end.
     await page.evaluate(async () => {
       document.getElementById('encode').click();
-      while (!running || !(document.getElementById('progress').value > 0.05)) {
+      while (document.documentElement.dataset.phase !== 'converting' || !(document.getElementById('progress').value > 0.05)) {
         await new Promise((resolve) => setTimeout(resolve, 0));
       }
       document.getElementById('cancel').click();
@@ -1366,6 +1373,11 @@ groups.screenshot = () => withBrowser(async (browser) => {
   console.log(`screenshot: ${file} (${png.readUInt32BE(16)} x ${png.readUInt32BE(20)})`);
   await noErrors(page);
 });
+
+Object.assign(groups, require('./state_groups')({
+  engine, OUT, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
+  bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage,
+}));
 
 const group = process.argv[3];
 if (!drivers.ENGINES.includes(engine) || !groups[group]) {
