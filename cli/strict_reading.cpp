@@ -28,7 +28,7 @@ StrictReading::StrictReading(encodings::CodePage* codePage) : codePage_(codePage
   for (unsigned b = 0; b < 256; ++b) {
     lengths_[b] = static_cast<std::uint8_t>(codePage_->CharacterLength(static_cast<unsigned char>(b)));
   }
-  finder_.CountCharacters(lengths_);
+  finder_.CountCharacters(lengths_, codePage_->FourByteCodes());
 }
 
 std::size_t StrictReading::Check(std::string_view chunk, bool inputEnds) {

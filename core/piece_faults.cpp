@@ -67,9 +67,12 @@ void PieceFaultFinder::Check(std::string_view chunk) {
     if (lengths_ != nullptr) {
       if (characterLeft_ > 0) {
         --characterLeft_;
+        if (secondByte_ && fourByteCodes_ && b >= '0' && b <= '9') characterLeft_ += 2;
+        secondByte_ = false;
       } else {
         ++characters_;
         characterLeft_ = (*lengths_)[b] - 1u;
+        secondByte_ = characterLeft_ == 1;
       }
     } else {
       ++characters_;

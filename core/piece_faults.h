@@ -49,9 +49,14 @@ class PieceFaultFinder {
 
   // Where a position in characters is wanted as well (the page counts its
   // text in characters of its code page): the number of bytes of a
-  // character that begins with each byte value, 1 to 4.
+  // character that begins with each byte value, 1 to 4. With
+  // `fourByteCodes` (GB18030), a character of two bytes whose second byte
+  // is a digit 30-39 is one of four.
   using CharacterLengths = std::array<std::uint8_t, 256>;
-  void CountCharacters(const CharacterLengths& lengths) { lengths_ = &lengths; }
+  void CountCharacters(const CharacterLengths& lengths, bool fourByteCodes = false) {
+    lengths_ = &lengths;
+    fourByteCodes_ = fourByteCodes;
+  }
 
   void Check(std::string_view chunk);
   // Takes the next bytes of the input as Check does, where they are known
@@ -83,12 +88,14 @@ class PieceFaultFinder {
 
   const std::size_t keep_;
   const CharacterLengths* lengths_ = nullptr;
+  bool fourByteCodes_ = false;
   std::uint64_t count_ = 0;
   std::vector<PieceFault> kept_;
 
   std::uint64_t fed_ = 0;         // bytes read so far
   std::uint64_t characters_ = 0;  // characters begun so far
   unsigned characterLeft_ = 0;    // bytes of the last character still to come
+  bool secondByte_ = false;       // the next byte is the second of a two-byte character
 
   // The open piece.
   std::uint64_t pieceOffset_ = 0;

@@ -89,6 +89,7 @@ CodePage::~CodePage() = default;
 
 unsigned CodePage::CharacterLength(unsigned char lead) const {
   if (system_) return system_->IsLeadByte(lead) ? 2 : 1;
+  if (gb18030_) return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
   const auto length = static_cast<unsigned>(Utf8Length(lead));
   return length == 0 ? 1 : length;
 }

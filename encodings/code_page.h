@@ -85,8 +85,10 @@ class CodePage {
   unsigned number() const { return number_; }
   // The bytes of a character that begins with `lead`, as the code page
   // counts them: 1 or 2, or for UTF-8 1 to 4 (1 for a byte that begins
-  // none).
+  // none). In GB18030 a lead byte begins two bytes, or four where the
+  // second is a digit (FourByteCodes).
   unsigned CharacterLength(unsigned char lead) const;
+  bool FourByteCodes() const { return gb18030_ != nullptr; }
 
  private:
   friend class CodePageEncoder;

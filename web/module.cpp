@@ -660,8 +660,7 @@ class Job {
         moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0),
         lineBreaks_((flags & kCodePageInput) == 0 && (flags & kPastedLineBreaks) != 0,
                     (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0) {
-    // Positions of pieces are counted in the code page's characters (in
-    // GB18030 a four-byte code, which no byte-set text holds, as two).
+    // Positions of pieces are counted in the code page's characters.
     for (unsigned b = 0; b < 256; ++b) {
       const bool lead = page_.gb18030
                             ? b >= 0x81 && b <= 0xFE
@@ -672,7 +671,7 @@ class Job {
               : static_cast<std::uint8_t>(encodings::Utf8Length(static_cast<unsigned char>(b)));
       if (characterLengths_[b] == 0) characterLengths_[b] = 1;
     }
-    pieces_.CountCharacters(characterLengths_);
+    pieces_.CountCharacters(characterLengths_, page_.gb18030 != nullptr);
     if ((flags & kLoneSurrogates) != 0) toCodePage_.TakeLoneSurrogates();
   }
 

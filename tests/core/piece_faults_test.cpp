@@ -189,6 +189,24 @@ TEST(PieceFaults, PositionsInCharacters) {
   }
 }
 
+// In GB18030 a lead byte before a digit begins a four-byte code, one
+// character, wherever the chunks cut it; before another byte, a two-byte
+// one. "😀,0,中,x": the pieces named are at characters 0, 2, 4 and 6.
+TEST(PieceFaults, PositionsInCharactersOfFourByteCodes) {
+  PieceFaultFinder::CharacterLengths gb18030{};
+  for (unsigned b = 0; b < 256; ++b) gb18030[b] = b >= 0x81 && b <= 0xFE ? 2 : 1;
+  const std::string text = "\x94\x39\xDA\x33,0,\xD6\xD0,x";
+  for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+    PieceFaultFinder finder(10);
+    finder.CountCharacters(gb18030, true);
+    for (std::size_t at = 0; at < text.size(); at += chunk) finder.Check(text.substr(at, chunk));
+    finder.Finish();
+    std::vector<std::uint64_t> characters;
+    for (const PieceFault& fault : finder.kept()) characters.push_back(fault.character);
+    EXPECT_EQ(characters, (std::vector<std::uint64_t>{0, 2, 4, 6})) << "chunk " << chunk;
+  }
+}
+
 // Pieces of every form the window's quick way must tell apart: empty, of
 // the encoder's form at the edges of 1..255, and not of it.
 const std::vector<std::string> kWindowPieces = {

@@ -807,6 +807,11 @@ groups.gb18030 = () => withBrowser(async (browser) => {
     assert.equal(await convert(page, { codePage: 54936, byteSet }), decoded, byteSet);
     assert.deepEqual(await notesOf(page), notes, byteSet);
   }
+  // A four-byte code in a byte-set text is one character, for the
+  // positions of the pieces after it too.
+  assert.equal(await convert(page, { codePage: 54936, byteSet: '😀,0,中,x' }), '');
+  assert.deepEqual((await notesOf(page)).map((note) => /第 (\d+) 个字符起/.exec(note)?.[1]).filter(Boolean),
+    ['1', '3', '5', '7']);
   // Only a lone surrogate, which a field can hold, is not carried.
   await page.evaluate(() => {
     const field = document.getElementById('text');
