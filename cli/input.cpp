@@ -7,7 +7,7 @@
 #include "cli/failure.h"
 #include "cli/system/interruptible_read.h"
 #include "cli/system/platform.h"
-#include "encodings/code_page.h"
+#include "encodings/utf16.h"
 
 namespace plimsett::cli {
 
