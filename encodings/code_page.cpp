@@ -87,11 +87,15 @@ CodePage::CodePage(unsigned number) : number_(number) {
 
 CodePage::~CodePage() = default;
 
-unsigned CodePage::CharacterLength(unsigned char lead) const {
-  if (system_) return system_->IsLeadByte(lead) ? 2 : 1;
-  if (gb18030_) return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+unsigned CharacterLength(const SystemCodePage* system, bool gb18030, unsigned char lead) {
+  if (system != nullptr) return system->IsLeadByte(lead) ? 2 : 1;
+  if (gb18030) return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
   const auto length = static_cast<unsigned>(Utf8Length(lead));
   return length == 0 ? 1 : length;
+}
+
+unsigned CodePage::CharacterLength(unsigned char lead) const {
+  return encodings::CharacterLength(system_.get(), gb18030_ != nullptr, lead);
 }
 
 template <typename Take, typename Invalid>

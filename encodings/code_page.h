@@ -29,6 +29,12 @@ inline constexpr unsigned kUtf8CodePage = 65001;
 std::span<const unsigned> SupportedCodePages();
 bool IsSupportedCodePage(unsigned number);
 
+// The bytes of a character that begins with `lead`, as a code page counts
+// them: 1 or 2 in the code page `system` converts, 2 for a lead byte of
+// GB18030 (where `gb18030`; four where its second byte is a digit), and 1
+// to 4 in UTF-8 (neither; 1 for a byte that begins none).
+unsigned CharacterLength(const SystemCodePage* system, bool gb18030, unsigned char lead);
+
 // What stopped a conversion, and where.
 struct Refusal {
   enum class Kind {
@@ -83,10 +89,8 @@ class CodePage {
   CodePage& operator=(const CodePage&) = delete;
 
   unsigned number() const { return number_; }
-  // The bytes of a character that begins with `lead`, as the code page
-  // counts them: 1 or 2, or for UTF-8 1 to 4 (1 for a byte that begins
-  // none). In GB18030 a lead byte begins two bytes, or four where the
-  // second is a digit (FourByteCodes).
+  // CharacterLength(lead) of this code page, and whether it has GB18030's
+  // four-byte codes.
   unsigned CharacterLength(unsigned char lead) const;
   bool FourByteCodes() const { return gb18030_ != nullptr; }
 

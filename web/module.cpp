@@ -662,14 +662,8 @@ class Job {
                     (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0) {
     // Positions of pieces are counted in the code page's characters.
     for (unsigned b = 0; b < 256; ++b) {
-      const bool lead = page_.gb18030
-                            ? b >= 0x81 && b <= 0xFE
-                            : system_ && system_->IsLeadByte(static_cast<unsigned char>(b));
-      characterLengths_[b] =
-          page_.gb18030 || system_
-              ? (lead ? 2 : 1)
-              : static_cast<std::uint8_t>(encodings::Utf8Length(static_cast<unsigned char>(b)));
-      if (characterLengths_[b] == 0) characterLengths_[b] = 1;
+      characterLengths_[b] = static_cast<std::uint8_t>(encodings::CharacterLength(
+          system_.get(), page_.gb18030 != nullptr, static_cast<unsigned char>(b)));
     }
     pieces_.CountCharacters(characterLengths_, page_.gb18030 != nullptr);
     if ((flags & kLoneSurrogates) != 0) toCodePage_.TakeLoneSurrogates();
