@@ -281,7 +281,7 @@ async function convert(request) {
   const flags = (fromFile && encoding === 'utf-8' ? FLAGS.skipByteOrderMark : 0)
     | (encoding === 'code-page' ? FLAGS.codePageInput : 0) | (request.separators ? FLAGS.moreSeparators : 0)
     | (!fromFile && request.pasted ? FLAGS.pastedLineBreaks : 0) | (!fromFile && request.crlf ? FLAGS.crLf : 0)
-    | (!fromFile || encoding.startsWith('utf-16') ? FLAGS.loneSurrogates : 0);
+    | (!fromFile ? FLAGS.loneSurrogates : 0);
   const job = wasm.job_start(MODULE.modes[request.mode], request.codePage, flags);
   if (job === 0) throw Object.assign(new Error(`代码页 ${request.codePage} 不受支持`), { name: 'PlimsettError' });
   try {
