@@ -58,7 +58,7 @@ void Time(Step& step, F f) {
 }  // namespace
 
 int main() {
-  SystemCodePage page(936);
+  SystemCodePage page(*plimsett::encodings::FindCodePageRow(936));
   const std::string text = SampleText(32u << 20);
   // The text in 936; characters without a form are left out.
   std::string bytes(text.size(), '\0');

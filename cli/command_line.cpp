@@ -4,12 +4,10 @@
 #include <system_error>
 #include <vector>
 
-#include "encodings/code_page.h"
 #include "cli/failure.h"
+#include "encodings/code_pages.h"
 
 namespace plimsett::cli {
-
-using encodings::IsSupportedCodePage;
 
 namespace {
 
@@ -83,7 +81,7 @@ unsigned ParseCodePage(std::string_view text) {
     FailUsage("--code-page takes the number of a code page, such as 936, not '" +
               std::string(text) + "'");
   }
-  if (!IsSupportedCodePage(number)) {
+  if (encodings::FindCodePageRow(number) == nullptr) {
     FailUsage("code page " + std::to_string(number) + " is not supported");
   }
   return number;

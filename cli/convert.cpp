@@ -14,7 +14,8 @@
 #include "cli/output.h"
 #include "cli/strict_reading.h"
 #include "core/byte_set_text.h"
-#include "encodings/code_page.h"
+#include "encodings/code_page_decoder.h"
+#include "encodings/code_page_encoder.h"
 
 namespace plimsett::cli {
 
@@ -174,16 +175,19 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
   std::optional<CodePageEncoder> toCodePage;
   std::optional<CodePageDecoder> fromCodePage;
   if (codePage != nullptr) {
-    toCodePage.emplace(*codePage, CodePageEncoder::Unmapped::kQuestionMark);
+    toCodePage.emplace(*codePage);
     fromCodePage.emplace(*codePage);
   }
-  // The most bytes of byte-set text a chunk gives: in the code page, a
-  // sequence cut at the end of the input is one `?` more.
-  const std::size_t most = toCodePage ? toCodePage->MaxOutput(chunkSize) + 1 : chunkSize;
+  // Each `?` stands for what is no UTF-8 or has no form, and the rest
+  // is named in the pieces.
+  const auto replaced = [](const CodePageEncoder::Fault&) {};
+  // The most bytes of byte-set text a chunk gives (in the code page, the
+  // end of the input may add a `?` for a sequence it cuts off).
+  const std::size_t most = toCodePage ? toCodePage->MaxOutput(chunkSize) : chunkSize;
   // This thread reads the numbers; the second one turns the bytes into
   // UTF-8 and writes it.
   const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(most));
-  std::vector<char> text(fromCodePage ? CodePageDecoder::MaxOutput(capacity) : 0);
+  std::vector<char> text(fromCodePage ? fromCodePage->MaxOutput(capacity) : 0);
   Handoff handoff(
       capacity,
       [&](std::string_view bytes) {
@@ -226,14 +230,8 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
           zero != nullptr ? static_cast<std::size_t>(zero - chunk.data()) : chunk.size();
       std::string_view bytes = chunk.substr(0, clean);
       if (toCodePage) {
-        bytes = toCodePage->EncodeOrPass(bytes, converted.data());
-        if (zero != nullptr) {
-          if (bytes.data() != converted.data()) {
-            std::memmove(converted.data(), bytes.data(), bytes.size());
-          }
-          bytes = std::string_view(converted.data(),
-                                   bytes.size() + toCodePage->Finish(converted.data() + bytes.size()));
-        }
+        // A zero byte ends the input, and may cut a sequence.
+        bytes = toCodePage->EncodeReplacing(bytes, zero != nullptr, converted.data(), replaced);
       }
       if (zero != nullptr && !fromCodePage) {
         if (strict) reading.Check(bytes, true);
@@ -244,10 +242,9 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
       if (zero != nullptr) FailZeroByte(input, output, handoff, offset + clean, what);
     });
     if (toCodePage) {
-      const std::size_t rest = toCodePage->Finish(converted.data());
-      if (!read(std::string_view(converted.data(), rest), false)) {
-        FailStrict(input, output, handoff, reading, what);
-      }
+      const std::string_view rest =
+          toCodePage->EncodeReplacing({}, true, converted.data(), replaced);
+      if (!read(rest, false)) FailStrict(input, output, handoff, reading, what);
     }
     reading.Finish();
     if (strict && reading.refused()) FailStrict(input, output, handoff, reading, what);
@@ -258,8 +255,7 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
     FailUnconvertible(input, output, refusal, true);
   }
   if (reading.count() == 0) return std::nullopt;
-  return std::to_string(reading.count()) +
-         (reading.count() == 1 ? " piece was" : " pieces were") +
+  return std::to_string(reading.count()) + (reading.count() == 1 ? " piece was" : " pieces were") +
          " not read as exactly one byte; the first: " + reading.Describe();
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/failure.h"
-#include "encodings/code_page.h"
+#include "encodings/code_page_decoder.h"
 
 namespace plimsett::cli {
 
@@ -14,7 +14,7 @@ namespace {
 std::string InUtf8(encodings::CodePage& codePage, std::string_view bytes) {
   try {
     encodings::CodePageDecoder decoder(codePage);
-    std::vector<char> text(encodings::CodePageDecoder::MaxOutput(bytes.size()));
+    std::vector<char> text(decoder.MaxOutput(bytes.size()));
     return std::string(text.data(), decoder.Decode(bytes, text.data()));
   } catch (const encodings::Unconvertible&) {
     return std::string(bytes);
@@ -25,10 +25,7 @@ std::string InUtf8(encodings::CodePage& codePage, std::string_view bytes) {
 
 StrictReading::StrictReading(encodings::CodePage* codePage) : codePage_(codePage) {
   if (codePage_ == nullptr) return;
-  for (unsigned b = 0; b < 256; ++b) {
-    lengths_[b] = static_cast<std::uint8_t>(codePage_->CharacterLength(static_cast<unsigned char>(b)));
-  }
-  finder_.CountCharacters(lengths_, codePage_->FourByteCodes());
+  finder_.CountCharacters(codePage_->characterLengths(), codePage_->FourByteCodes());
 }
 
 std::size_t StrictReading::Check(std::string_view chunk, bool inputEnds) {
@@ -52,9 +49,7 @@ std::string StrictReading::Describe() const {
   const PieceFault& fault = finder_.kept().front();
   // Quoted as file names are, so that a line break in it cannot split the
   // message; a long piece by its start.
-  const std::string shown =
-      codePage_ != nullptr ? InUtf8(*codePage_, fault.start)
-                           : fault.start;
+  const std::string shown = codePage_ != nullptr ? InUtf8(*codePage_, fault.start) : fault.start;
   std::string piece = "the piece " + QuoteName(shown);
   if (fault.length > fault.start.size()) {
     piece += "... (" + std::to_string(fault.length) + " bytes)";

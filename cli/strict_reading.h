@@ -45,7 +45,6 @@ class StrictReading {
 
  private:
   encodings::CodePage* codePage_;
-  PieceFaultFinder::CharacterLengths lengths_{};
   PieceFaultFinder finder_{1};
   std::uint64_t checked_ = 0;  // bytes of the input checked before the chunk at hand
 };

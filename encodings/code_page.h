@@ -1,39 +1,25 @@
 // --code-page: the text outside is UTF-8, the bytes of the byte-set text
-// are those of a Windows code page. CodePageEncoder turns UTF-8 into the
-// code page's bytes, CodePageDecoder turns the code page's bytes into
-// UTF-8, both chunk by chunk: a character cut by a chunk boundary is
-// carried over and converts exactly as if whole. Nothing is guessed: what
-// has no conversion stops it with an Unconvertible that says what and where.
+// are those of a code page (code_pages.h). A CodePage is one opened for
+// converting: its kind chosen once, as the one way it converts a stretch
+// of bytes or of text (CodePageForm). Chunks of a stream go through
+// CodePageDecoder (code_page_decoder.h) and CodePageEncoder
+// (code_page_encoder.h), which carry a character cut by a chunk boundary
+// over to the next chunk and say what has no conversion, and where.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include <cstring>
 #include <memory>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "encodings/code_pages.h"
+#include "encodings/flat_code_page.h"  // Converted
+
 namespace plimsett::encodings {
-
-class Gb18030;
-class SystemCodePage;
-
-inline constexpr unsigned kUtf8CodePage = 65001;
-
-// The code pages --code-page takes: the ANSI code pages of Windows, whose
-// conversions both builds give alike; 54936 (GB18030-2022), which every
-// build computes from its own tables (gb18030.h); and 65001 (UTF-8), which
-// needs no system at all.
-std::span<const unsigned> SupportedCodePages();
-bool IsSupportedCodePage(unsigned number);
-
-// The bytes of a character that begins with `lead`, as a code page counts
-// them: 1 or 2 in the code page `system` converts, 2 for a lead byte of
-// GB18030 (where `gb18030`; four where its second byte is a digit), and 1
-// to 4 in UTF-8 (neither; 1 for a byte that begins none).
-unsigned CharacterLength(const SystemCodePage* system, bool gb18030, unsigned char lead);
 
 // What stopped a conversion, and where.
 struct Refusal {
@@ -78,7 +64,69 @@ class Unconvertible : public std::exception {
   std::string description_;
 };
 
-// A code page opened for converting; encoders and decoders share it.
+// What a call of the step of a CodePageDecoder or CodePageEncoder gave:
+// the bytes it wrote and, where it stopped at one, the fault. The step
+// starts on a chunk (Read), which the caller keeps as it is until a call
+// gives a result without a fault, and converts to `out` (room for the
+// converter's MaxOutput of the chunk in all) up to the first fault or the
+// chunk's end; after a fault it goes on with the rest of the chunk
+// (Continue), writing to `out` past what the calls before wrote.
+template <typename Fault>
+struct ConversionStep {
+  std::size_t written = 0;
+  bool faulted = false;
+  Fault fault;
+};
+
+// What a strict call returned, as bytes at `out`: where it handed the chunk
+// back as it stands, that is copied there. Returns how many bytes.
+inline std::size_t CopiedTo(std::string_view converted, char* out) {
+  if (converted.data() != out && !converted.empty()) {
+    std::memcpy(out, converted.data(), converted.size());
+  }
+  return converted.size();
+}
+
+// What one step of decoding made of the bytes at the start of a stretch.
+struct DecodeStep {
+  std::size_t read = 0;     // bytes of whole characters converted
+  std::size_t written = 0;  // the UTF-8 written for them
+  // Where it stopped, at `read`: 0 at the end of the stretch or at a
+  // character the end cuts off; else the length of the bytes there that
+  // are no character, of which the last `reread` may begin what comes after
+  // and are to be read again (a lead byte followed by ASCII is bad alone,
+  // and the ASCII is kept, as browsers and Windows' fields do).
+  std::size_t bad = 0;
+  std::size_t reread = 0;
+};
+
+// How one kind of code page converts a stretch, each direction from the
+// start up to the first thing it cannot convert.
+class CodePageForm {
+ public:
+  virtual ~CodePageForm() = default;
+
+  // Whether 00-7F are ASCII both ways, so that ASCII converts to itself.
+  virtual bool AsciiAsItIs() const = 0;
+  // The bytes of a character that begins with `lead` (a byte that begins
+  // none: 1). In GB18030 a lead byte begins two, or four where the byte
+  // after it is a digit 30-39.
+  virtual unsigned CharacterLength(unsigned char lead) const = 0;
+  // How many bytes at the end of `bytes` (which begins with a character)
+  // begin a character that the end cuts off and that ToUtf8 must not be
+  // given: a lone lead byte of a double-byte code page. 0 where ToUtf8
+  // finds a character cut off by the end itself.
+  virtual std::size_t CutOff(std::string_view bytes) const = 0;
+  // Writes the UTF-8 of the characters at the start of `bytes` (less their
+  // CutOff) to `out`, which has room for three bytes for each byte.
+  virtual DecodeStep ToUtf8(std::string_view bytes, char* out) = 0;
+  // `text` is well-formed UTF-8 of whole characters. Writes their bytes in
+  // the code page to `out`, which has room for CodePage::MaxEncoded, up to
+  // the first character that has no form there.
+  virtual Converted FromUtf8(std::string_view text, char* out) = 0;
+};
+
+// A code page opened for converting; decoders and encoders share it.
 class CodePage {
  public:
   // Throws CodePageUnavailable, naming `number`, when it is not supported
@@ -88,122 +136,36 @@ class CodePage {
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;
 
-  unsigned number() const { return number_; }
-  // CharacterLength(lead) of this code page, and whether it has GB18030's
-  // four-byte codes.
-  unsigned CharacterLength(unsigned char lead) const;
-  bool FourByteCodes() const { return gb18030_ != nullptr; }
+  const CodePageRow& row() const { return row_; }
+  unsigned number() const { return row_.number; }
+  CodePageForm& form() { return *form_; }
+  bool AsciiAsItIs() const { return asciiAsItIs_; }
 
- private:
-  friend class CodePageEncoder;
-  friend class CodePageDecoder;
+  // The bytes of a character that begins with each byte value (see
+  // CodePageForm::CharacterLength), for counting characters.
+  using CharacterLengths = std::array<std::uint8_t, 256>;
+  const CharacterLengths& characterLengths() const { return lengths_; }
+  // Whether a lead byte and a digit begin a character of four (GB18030).
+  bool FourByteCodes() const { return row_.kind == CodePageKind::kGb18030; }
 
-  unsigned number_;
-  std::unique_ptr<SystemCodePage> system_;  // none for UTF-8 and GB18030
-  const Gb18030* gb18030_ = nullptr;        // for GB18030 only
-};
-
-// Carries a UTF-8 sequence cut by a chunk boundary over to the next chunk.
-class Utf8Carry {
- public:
-  // Hands each stretch of whole, well-formed sequences of `chunk` to
-  // `take(stretch, offset)`, and the bytes of each sequence that is not
-  // well formed, in order, to `invalid(bytes, offset)`, which throws or
-  // returns to go on after them. (Defined in code_page.cpp, the only place
-  // that uses it.)
-  template <typename Take, typename Invalid>
-  void Feed(std::string_view chunk, Take take, Invalid invalid);
-  // The input ended: refuses a sequence still carried.
-  void Finish(Refusal::Kind kind, unsigned codePage) const;
-  // The input ended: whether a sequence was still carried, which is
-  // dropped.
-  bool FinishCarried() {
-    const bool carried = carried_ > 0;
-    carried_ = 0;
-    return carried;
+  // The room a conversion of `n` bytes takes, however the chunks before
+  // them ended. Encoding: a character past ASCII is two bytes of UTF-8 or
+  // more and takes at most maxBytes of the code page (UTF-8 passes as it
+  // is), ASCII one byte; and a character carried over from the chunk
+  // before, which the chunk completes, at most 4 more. Decoding: three
+  // bytes of UTF-8 for each byte, also for the bytes a character cut by the
+  // chunk before left and those read again (fewer than maxBytes).
+  std::size_t MaxEncoded(std::size_t n) const {
+    const bool asItIs = row_.kind == CodePageKind::kUtf8 || row_.maxBytes <= 2;
+    return n * (asItIs ? 1 : row_.maxBytes / 2) + 4;
   }
-  // Where no sequence is carried and `chunk` is all ASCII, counts it as fed
-  // and answers true; otherwise changes nothing and answers false.
-  bool FeedAscii(std::string_view chunk);
+  std::size_t MaxDecoded(std::size_t n) const { return 3 * (n + row_.maxBytes - 1); }
 
  private:
-  char carry_[8] = {};
-  std::size_t carried_ = 0;
-  std::uint64_t fed_ = 0;  // bytes fed so far
-};
-
-class CodePageEncoder {
- public:
-  // What becomes of a character that has no form in the code page, and of
-  // bytes that are no UTF-8: they stop the conversion (Unconvertible), or
-  // each becomes one `?` (63), as a field of the window gives a text that
-  // it cannot hold to a program of the code page. The page converts a
-  // byte-set text that way, and so does bytesettext decode.
-  enum class Unmapped { kRefuse, kQuestionMark };
-
-  explicit CodePageEncoder(CodePage& codePage, Unmapped unmapped = Unmapped::kRefuse)
-      : codePage_(codePage), unmapped_(unmapped) {}
-
-  // Most bytes Encode writes for a chunk of `n` bytes: no more than the
-  // UTF-8 took, but in GB18030 up to twice as much (U+0080 is two bytes of
-  // UTF-8 and four of GB18030).
-  std::size_t MaxOutput(std::size_t n) const { return (codePage_.gb18030_ ? 2 * n : n) + 4; }
-
-  // Writes the code page's bytes for the UTF-8 of `chunk` to `out` and
-  // returns how many. A UTF-8 byte-order mark at the very start is skipped.
-  std::size_t Encode(std::string_view chunk, char* out);
-  // The same, returning the bytes; but where `chunk` is its own bytes in
-  // the code page (all ASCII, in a code page that keeps ASCII as it is,
-  // and no sequence waiting for it), nothing is written: `chunk` itself is
-  // handed back.
-  std::string_view EncodeOrPass(std::string_view chunk, char* out);
-  // The input ended: refuses a sequence cut off by its end.
-  void Finish() const;
-  // The input ended, where nothing is refused: writes `?` for a sequence
-  // cut off by its end to `out`, and returns how many bytes (0 or 1).
-  std::size_t Finish(char* out);
-
- private:
-  std::size_t Take(std::string_view stretch, std::uint64_t offset, char* out);
-
-  CodePage& codePage_;
-  Unmapped unmapped_;
-  Utf8Carry carry_;
-};
-
-class CodePageDecoder {
- public:
-  explicit CodePageDecoder(CodePage& codePage) : codePage_(codePage) {}
-
-  // Most bytes Decode writes for a chunk of `n` bytes, whatever the code
-  // page: a byte gives at most three bytes of UTF-8, and the at most three
-  // bytes of GB18030 carried over from the chunk before take a byte of the
-  // chunk and give at most four.
-  static constexpr std::size_t MaxOutput(std::size_t n) { return 3 * n + 4; }
-
-  // Writes the UTF-8 of the code page's bytes in `chunk` to `out` and
-  // returns how many bytes that is.
-  std::size_t Decode(std::string_view chunk, char* out);
-  // The same, returning the UTF-8; but where `chunk` is its own UTF-8 (all
-  // ASCII, in a code page that keeps ASCII as it is, and no lead byte or
-  // sequence waiting for it), nothing is written: `chunk` itself is handed
-  // back.
-  std::string_view DecodeOrPass(std::string_view chunk, char* out);
-  // The input ended: refuses a lead byte without the byte after it, or the
-  // start of a four-byte code of GB18030 without the rest.
-  void Finish() const;
-
- private:
-  std::size_t Take(std::string_view whole, std::uint64_t offset, char* out);
-  std::string_view DecodeGb18030(std::string_view chunk, char* out);
-
-  CodePage& codePage_;
-  Utf8Carry carry_;  // for UTF-8, which is only checked
-  bool haveLead_ = false;
-  char lead_ = 0;
-  char gbCarry_[4] = {};  // GB18030: the start of a character cut off at the chunk's end
-  std::size_t gbCarried_ = 0;
-  std::uint64_t fed_ = 0;
+  const CodePageRow& row_;
+  std::unique_ptr<CodePageForm> form_;
+  bool asciiAsItIs_ = false;
+  CharacterLengths lengths_{};
 };
 
 }  // namespace plimsett::encodings

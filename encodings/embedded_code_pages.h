@@ -1,8 +1,7 @@
 // The code page tables that a build without a converter of its own (the
-// web page's WebAssembly module) carries and fills its FlatCodePage from, written at build time by the
-// native build (web/write_code_page_tables.cpp) from what its
-// SystemCodePage gives. Every code page here maps characters of the Basic
-// Multilingual Plane only.
+// web page's WebAssembly module) carries and fills its FlatCodePage from, written at build time by
+// the native build (web/write_code_page_tables.cpp) from what its SystemCodePage gives. Every code
+// page here maps characters of the Basic Multilingual Plane only.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +32,7 @@ struct EmbeddedCodePage {
   std::span<const EmbeddedForm> forms;
 };
 
-// Every code page of SupportedCodePages() but UTF-8 and GB18030, which
-// need no tables of a system.
+// Every code page of one or two bytes a character (code_pages.h).
 std::span<const EmbeddedCodePage> EmbeddedCodePages();
 
 }  // namespace plimsett::encodings

@@ -28,9 +28,8 @@ inline constexpr std::size_t kNothingRefused = static_cast<std::size_t>(-1);
 struct Converted {
   std::size_t written = 0;
   // Where the first character that cannot be converted begins, or
-  // kNothingRefused. When it is set, what was written is not meaningful,
-  // but from FlatCodePage, where `written` is what the characters before
-  // that one took.
+  // kNothingRefused. When it is set, `written` is what the characters
+  // before that one took.
   std::size_t refusedAt = kNothingRefused;
 };
 

@@ -20,8 +20,6 @@
 
 namespace plimsett::encodings {
 
-inline constexpr unsigned kGb18030CodePage = 54936;
-
 namespace detail {
 
 // A vector path of decoding: converts the four-byte codes past the plane
@@ -42,16 +40,10 @@ class Gb18030 {
   // The tables, made on first use and shared (read only) from then on.
   static const Gb18030& Get();
 
-  // Most bytes FromUtf8 writes for `n` bytes of UTF-8.
-  static constexpr std::size_t MaxFromUtf8(std::size_t n) { return 2 * n; }
-  // The room ToUtf8 needs for `n` bytes: it writes no more than one and a
-  // half bytes for each (two give at most three bytes of UTF-8, four at
-  // most four), but its vector paths store ahead, as a code page's do.
-  static constexpr std::size_t MaxToUtf8(std::size_t n) { return 3 * n; }
-
   // `text` is well-formed UTF-8 of whole characters, each of which has a
-  // form. Writes the forms to `out` (room for MaxFromUtf8(text.size())) and
-  // returns how many bytes that is.
+  // form. Writes the forms to `out`, which has room for two bytes for each
+  // byte of `text` (U+0080 is two bytes of UTF-8 and four here), and returns
+  // how many bytes that is.
   std::size_t FromUtf8(std::string_view text, char* out) const;
   // The same with the vector path `blocks` (nullptr: none) for characters
   // past the plane: the same result whichever it is.
@@ -66,9 +58,12 @@ class Gb18030 {
     // at the end, or at a character the end cuts off (read < size).
     std::size_t refused = 0;
   };
-  // Writes the UTF-8 of the characters at the start of `bytes` to `out`
-  // (room for MaxToUtf8(bytes.size())), up to the first sequence that is
-  // no character or is cut off by the end.
+  // Writes the UTF-8 of the characters at the start of `bytes` to `out`,
+  // up to the first sequence that is no character or is cut off by the end.
+  // It writes no more than one and a half bytes for each byte (two give at
+  // most three bytes of UTF-8, four at most four), but its vector paths
+  // store ahead, as a code page's do: `out` has room for three bytes for
+  // each byte of `bytes`.
   Decoded ToUtf8(std::string_view bytes, char* out) const;
   // The same with the vector path `blocks` (nullptr: none) in place of the
   // fastest this processor has: the same result whichever it is.

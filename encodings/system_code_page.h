@@ -11,15 +11,16 @@
 #include <memory>
 #include <string_view>
 
+#include "encodings/code_pages.h"
 #include "encodings/flat_code_page.h"  // Converted
 
 namespace plimsett::encodings {
 
 class SystemCodePage {
  public:
-  // Throws CodePageUnavailable, naming `number`, when this system cannot
-  // convert the code page.
-  explicit SystemCodePage(unsigned number);
+  // A code page of one or two bytes a character. Throws
+  // CodePageUnavailable, naming it, when this system cannot convert it.
+  explicit SystemCodePage(const CodePageRow& row);
   ~SystemCodePage();
   SystemCodePage(const SystemCodePage&) = delete;
   SystemCodePage& operator=(const SystemCodePage&) = delete;
@@ -33,13 +34,15 @@ class SystemCodePage {
   // `bytes` ends on a whole character (its last byte is no lead byte that
   // begins one). Writes its UTF-8 to `out`, which has room for three bytes
   // for each byte of `bytes`. A character that is none of the code page is
-  // refused: a byte, or a lead byte and the byte after it.
+  // refused: a byte, or a lead byte and the byte after it; what the
+  // characters before it gave is written all the same.
   Converted ToUtf8(std::string_view bytes, char* out);
 
   // `text` is well-formed UTF-8 of whole characters. Writes its bytes in
   // the code page to `out`, which has room for text.size() bytes. A
-  // character that has no form in the code page is refused: no best fit,
-  // no default character.
+  // character that has no form in the code page is refused (no best fit,
+  // no default character); what the characters before it gave is written
+  // all the same.
   Converted FromUtf8(std::string_view text, char* out);
 
  private:

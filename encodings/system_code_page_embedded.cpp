@@ -14,14 +14,15 @@ struct SystemCodePage::Tables {
   FlatCodePage flat;
 };
 
-SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Tables>()) {
+SystemCodePage::SystemCodePage(const CodePageRow& row) : tables_(std::make_unique<Tables>()) {
   const EmbeddedCodePage* found = nullptr;
   for (const EmbeddedCodePage& page : EmbeddedCodePages()) {
-    if (page.number == number) found = &page;
+    if (page.number == row.number) found = &page;
   }
   if (found == nullptr) {
-    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotSupported,
-                              "code page " + std::to_string(number) + " is not supported");
+    throw CodePageUnavailable(
+        CodePageUnavailable::Reason::kNotOnThisSystem,
+        "code page " + std::to_string(row.number) + " is not among the tables this build carries");
   }
   FlatCodePage& flat = tables_->flat;
   // Codes in ascending order, so that where several decode to one
@@ -31,15 +32,15 @@ SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Table
     if (character != FlatCodePage::kNoCharacter && flat.FormOf(character) == FlatCodePage::kNoForm)
       flat.SetForm(character, static_cast<std::uint16_t>(code));
   };
-  std::size_t row = 0;
+  std::size_t leads = 0;
   for (unsigned byte = 0; byte < 256; ++byte) {
-    if (row < found->leadBytes.size() && found->leadBytes[row] == byte) {
+    if (leads < found->leadBytes.size() && found->leadBytes[leads] == byte) {
       flat.SetLeadByte(static_cast<std::uint8_t>(byte));
       leadBytes_[byte] = true;
       for (unsigned trail = 0; trail < 256; ++trail) {
-        decodes(byte << 8 | trail, found->pairs[row * 256 + trail]);
+        decodes(byte << 8 | trail, found->pairs[leads * 256 + trail]);
       }
-      ++row;
+      ++leads;
     } else {
       decodes(byte, found->single[byte]);
     }

@@ -18,7 +18,6 @@
 #include <string>
 
 #include "encodings/code_page.h"
-#include "encodings/native_code_pages.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -152,8 +151,8 @@ struct SystemCodePage::Tables {
   FlatCodePage flat;
 
   void FillFromIconv(const bool (&lead)[256], Iconv& decoder);
-  void CorrectDecoding(const bool (&lead)[256], const NativeCodePage& facts);
-  void FillEncoding(const NativeCodePage& facts, Iconv& encoder);
+  void CorrectDecoding(const bool (&lead)[256], const GlibcDifferences& facts);
+  void FillEncoding(const GlibcDifferences& facts, Iconv& encoder);
 };
 
 namespace {
@@ -192,7 +191,8 @@ void SystemCodePage::Tables::FillFromIconv(const bool (&lead)[256], Iconv& decod
   }
 }
 
-void SystemCodePage::Tables::CorrectDecoding(const bool (&lead)[256], const NativeCodePage& facts) {
+void SystemCodePage::Tables::CorrectDecoding(const bool (&lead)[256],
+                                             const GlibcDifferences& facts) {
   // The C1 rule: Windows gives each single byte from 80 to 9F that has no
   // character of its own the C1 control of the same value (1252's 81, 8D,
   // 8F, 90 and 9D, 932's and 949's 80, ...); glibc gives it none.
@@ -221,7 +221,7 @@ void SystemCodePage::Tables::CorrectDecoding(const bool (&lead)[256], const Nati
 // Encoding is decoding inverted. Where several codes decode to one
 // character, the one glibc's encoder gives wins, unless Windows prefers
 // another (facts.preferredCodes).
-void SystemCodePage::Tables::FillEncoding(const NativeCodePage& facts, Iconv& encoder) {
+void SystemCodePage::Tables::FillEncoding(const GlibcDifferences& facts, Iconv& encoder) {
   const auto add = [&](std::uint16_t code) {
     const char16_t character = flat.CharacterOf(code);
     if (character == FlatCodePage::kNoCharacter) return;
@@ -249,26 +249,22 @@ void SystemCodePage::Tables::FillEncoding(const NativeCodePage& facts, Iconv& en
   }
 }
 
-SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Tables>()) {
-  const NativeCodePage* facts = FindNativeCodePage(number);
-  const std::string unsupported = "code page " + std::to_string(number) + " is not supported";
-  if (facts == nullptr) {
-    throw CodePageUnavailable(CodePageUnavailable::Reason::kNotSupported, unsupported);
-  }
-  Iconv decoder("UTF-32LE", facts->iconvName);
-  Iconv encoder(facts->iconvName, "UTF-32LE");
+SystemCodePage::SystemCodePage(const CodePageRow& row) : tables_(std::make_unique<Tables>()) {
+  Iconv decoder("UTF-32LE", row.iconvName);
+  Iconv encoder(row.iconvName, "UTF-32LE");
   if (!decoder.ok() || !encoder.ok()) {
     throw CodePageUnavailable(CodePageUnavailable::Reason::kNotOnThisSystem,
-                              unsupported + ": the C library cannot convert " + facts->iconvName +
-                                  " (" + std::strerror(errno) + ")");
+                              "code page " + std::to_string(row.number) +
+                                  " is not supported: the C library cannot convert " +
+                                  row.iconvName + " (" + std::strerror(errno) + ")");
   }
   bool lead[256] = {};
-  for (const ByteRange& range : facts->leadBytes) {
+  for (const ByteRange& range : row.leadBytes) {
     for (unsigned byte = range.first; byte <= range.last; ++byte) lead[byte] = true;
   }
   tables_->FillFromIconv(lead, decoder);
-  tables_->CorrectDecoding(lead, *facts);
-  tables_->FillEncoding(*facts, encoder);
+  tables_->CorrectDecoding(lead, row.glibc);
+  tables_->FillEncoding(row.glibc, encoder);
   for (unsigned byte = 0; byte < 256; ++byte) leadBytes_[byte] = lead[byte];
   asciiAsItIs_ = tables_->flat.AsciiAsItIs();
 }

@@ -3,7 +3,8 @@
 // MB_ERR_INVALID_CHARS; a character without a form is caught by
 // WideCharToMultiByte without best fit, which then reports that it put in
 // the default character. A failed stretch is walked character by character
-// to find the first culprit. Runs of ASCII, which every code page here keeps
+// to find the first culprit, and what comes before it is converted again.
+// Runs of ASCII, which every code page here keeps
 // as they are, are copied a vector at a time; Windows converts what lies
 // between them.
 #include <windows.h>
@@ -62,7 +63,9 @@ Converted ByAsciiRuns(std::string_view in, char* out, Length length, Convert con
     }
     if (end == i) continue;
     const Converted converted = convert(in.substr(i, end - i), o);
-    if (converted.refusedAt != kNothingRefused) return {0, i + converted.refusedAt};
+    if (converted.refusedAt != kNothingRefused) {
+      return {static_cast<std::size_t>(o - out) + converted.written, i + converted.refusedAt};
+    }
     o += converted.written;
     i = end;
   }
@@ -86,7 +89,8 @@ bool HasForm(UINT number, const wchar_t* wide, int size) {
 
 }  // namespace
 
-SystemCodePage::SystemCodePage(unsigned number) : tables_(std::make_unique<Tables>()) {
+SystemCodePage::SystemCodePage(const CodePageRow& row) : tables_(std::make_unique<Tables>()) {
+  const unsigned number = row.number;
   if (!IsValidCodePage(number)) {
     throw CodePageUnavailable(
         CodePageUnavailable::Reason::kNotOnThisSystem,
@@ -142,7 +146,9 @@ Converted SystemCodePage::Tables::ToUtf8(const SystemCodePage& page, std::string
     if (GetLastError() != ERROR_NO_UNICODE_TRANSLATION) FailUnexpectedly(tables.number, "read");
     for (std::size_t i = 0; i < bytes.size();) {
       const std::size_t length = page.IsLeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
-      if (!IsCharacter(tables.number, bytes.data() + i, Size(length))) return {0, i};
+      if (!IsCharacter(tables.number, bytes.data() + i, Size(length))) {
+        return {ToUtf8(page, bytes.substr(0, i), out).written, i};  // what comes before it
+      }
       i += length;
     }
     FailUnexpectedly(tables.number, "read");
@@ -171,7 +177,9 @@ Converted SystemCodePage::Tables::FromUtf8(std::string_view text, char* out) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = Utf8Length(static_cast<unsigned char>(text[i]));
     const int units = length == 4 ? 2 : 1;
-    if (!HasForm(tables.number, tables.wide.data() + wideAt, units)) return {0, i};
+    if (!HasForm(tables.number, tables.wide.data() + wideAt, units)) {
+      return {FromUtf8(text.substr(0, i), out).written, i};  // what comes before it
+    }
     i += length;
     wideAt += static_cast<std::size_t>(units);
   }

@@ -22,6 +22,8 @@
 
 #include "core/byte_set_text.h"
 #include "encodings/code_page.h"
+#include "encodings/code_page_decoder.h"
+#include "encodings/code_page_encoder.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -116,7 +118,7 @@ Outcome Decode(CodePage& page, std::string_view numbers, const Cuts& cuts, unsig
   try {
     InChunks(bytes, Scaled(cuts, numbers.size(), bytes.size()),
              [&](std::string_view chunk, std::size_t k) {
-               const auto room = Room(CodePageDecoder::MaxOutput(chunk.size()));
+               const auto room = Room(decoder.MaxOutput(chunk.size()));
                if ((passing >> (k % 8) & 1) != 0) {
                  outcome.output.append(decoder.DecodeOrPass(chunk, room.get()));
                } else {
@@ -149,9 +151,9 @@ void Same(const char* what, unsigned codePage, const Outcome& whole, const Outco
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const unsigned number : plimsett::encodings::SupportedCodePages()) {
+  for (const plimsett::encodings::CodePageRow& row : plimsett::encodings::CodePageRows()) {
     try {
-      codePages.push_back(std::make_unique<CodePage>(number));
+      codePages.push_back(std::make_unique<CodePage>(row.number));
     } catch (const plimsett::encodings::CodePageUnavailable& unavailable) {
       std::fprintf(stderr, "streams: %s: not fuzzed\n", unavailable.what());
     }

@@ -51,7 +51,7 @@ struct RealCodePage {
   plimsett::encodings::FlatCodePage flat;
 };
 
-RealCodePage realCodePages[std::size(plimsett::encodings::reference::kDoubleByteCodePages)];
+std::vector<RealCodePage> realCodePages;
 
 void Compare(const Path& path, std::string_view text) {
   const Utf8Scan expected = ScanUtf8Reference(text);
@@ -123,9 +123,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::fprintf(stderr, "utf8_paths: AVX-512 code pages %s\n",
                blocksPaths[0].blocks != nullptr ? "fuzzed against the reference"
                                                 : "not fuzzed: this processor or build has none");
-  std::size_t next = 0;
-  for (const unsigned number : plimsett::encodings::reference::kDoubleByteCodePages) {
-    RealCodePage& page = realCodePages[next++];
+  for (const unsigned number : plimsett::encodings::reference::DoubleByteCodePages()) {
+    RealCodePage& page = realCodePages.emplace_back();
     page.tables = plimsett::encodings::reference::ReadCodePage(number);
     page.flat = plimsett::encodings::reference::FlatOf(page.tables);
   }

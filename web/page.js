@@ -478,12 +478,6 @@ function notesOf(result, page, decode) {
 // ---- The code page: chosen, remembered in this browser, or asked for by
 // the address (#cp=932), which wins.
 
-const CODE_PAGE_NAMES = {
-  874: '泰文', 932: '日文 (Shift-JIS)', 936: '简体中文 (GBK)', 949: '韩文 (UHC)', 950: '繁体中文 (Big5)',
-  1250: '中欧', 1251: '西里尔文', 1252: '西欧 (Latin-1)', 1253: '希腊文', 1254: '土耳其文',
-  1255: '希伯来文', 1256: '阿拉伯文', 1257: '波罗的海文', 1258: '越南文', 54936: 'GB18030-2022',
-  65001: 'UTF-8',
-};
 const REMEMBERED = 'plimsett.codePage';
 
 function codePage() { return Number($('code-page').value); }
@@ -1034,10 +1028,11 @@ draw();
 startWorker();
 ready.then((pages) => {
   const chooser = $('code-page');
-  for (const page of pages) {
+  // The module's table of code pages, with their names.
+  for (const { number, name } of pages) {
     const option = document.createElement('option');
-    option.value = String(page);
-    option.textContent = CODE_PAGE_NAMES[page] ? `${page} ${CODE_PAGE_NAMES[page]}` : String(page);
+    option.value = String(number);
+    option.textContent = `${number} ${name}`;
     chooser.append(option);
   }
   chooser.value = '936';

@@ -51,9 +51,12 @@ function start(module) {
   wasm = instance.exports;
 }
 
+// The code pages the module offers, each with the name the chooser shows.
 function codePages() {
   const list = new Uint32Array(wasm.memory.buffer, wasm.code_pages(), wasm.code_page_count());
-  return Array.from(list);
+  const names = new TextDecoder().decode(new Uint8Array(wasm.memory.buffer, wasm.code_page_names(),
+    wasm.code_page_names_size())).split('\n');
+  return Array.from(list, (number, i) => ({ number, name: names[i] }));
 }
 
 // The output of a conversion, handed to the page as it comes; its start is

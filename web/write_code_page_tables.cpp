@@ -12,7 +12,6 @@
 
 #include "encodings/code_page.h"
 #include "encodings/embedded_code_pages.h"
-#include "encodings/gb18030.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -60,8 +59,9 @@ struct Tables {
   std::vector<EmbeddedForm> forms;
 };
 
-Tables Read(unsigned number) {
-  SystemCodePage page(number);
+Tables Read(const CodePageRow& row) {
+  const unsigned number = row.number;
+  SystemCodePage page(row);
   Tables tables;
   // The first code of each character, as the module inverts the table.
   std::vector<std::uint32_t> firstCode(0x10000, FlatCodePage::kNoForm);
@@ -93,14 +93,16 @@ Tables Read(unsigned number) {
                     " gives a character past U+FFFE or more than two bytes");
     }
     if (code != firstCode[character]) {
-      tables.forms.push_back({static_cast<std::uint16_t>(character), static_cast<std::uint16_t>(code)});
+      tables.forms.push_back(
+          {static_cast<std::uint16_t>(character), static_cast<std::uint16_t>(code)});
     }
   }
   return tables;
 }
 
 template <typename T>
-void WriteArray(std::FILE* out, const char* type, const std::string& name, const std::vector<T>& values) {
+void WriteArray(std::FILE* out, const char* type, const std::string& name,
+                const std::vector<T>& values) {
   std::fprintf(out, "constexpr %s %s[] = {", type, name.c_str());
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::fprintf(out, "%s0x%X,", i % 16 == 0 ? "\n  " : "", unsigned{values[i]});
@@ -114,10 +116,12 @@ void Write(std::FILE* out) {
                "#include \"encodings/embedded_code_pages.h\"\n\n"
                "namespace plimsett::encodings {\nnamespace {\n\n");
   std::vector<unsigned> numbers;
-  for (const unsigned number : SupportedCodePages()) {
-    if (number == kUtf8CodePage || number == kGb18030CodePage) continue;  // no tables of the system
+  for (const CodePageRow& row : CodePageRows()) {
+    // GB18030 and UTF-8 need no tables of the system.
+    if (row.kind != CodePageKind::kSingleByte && row.kind != CodePageKind::kDoubleByte) continue;
+    const unsigned number = row.number;
     numbers.push_back(number);
-    const Tables tables = Read(number);
+    const Tables tables = Read(row);
     const std::string suffix = std::to_string(number);
     WriteArray(out, "std::uint16_t", "kSingle" + suffix, tables.single);
     if (!tables.leads.empty()) {
@@ -142,8 +146,8 @@ void Write(std::FILE* out) {
   }
   std::fprintf(out, "constexpr EmbeddedCodePage kPages[] = {\n");
   for (const unsigned number : numbers) {
-    std::fprintf(out, "    {%u, kSingle%u, kLeads%u, kPairs%u, kForms%u},\n", number, number, number,
-                 number, number);
+    std::fprintf(out, "    {%u, kSingle%u, kLeads%u, kPairs%u, kForms%u},\n", number, number,
+                 number, number, number);
   }
   std::fprintf(out,
                "};\n\n}  // namespace\n\n"

@@ -4,9 +4,10 @@
 //
 //   code_page_table --supported   the code pages --code-page takes
 //   code_page_table N             the table of code page N:
-//   code_page_table --system N    the same from the system's converter
-//                                 alone, without the stream (for builds
-//                                 without exceptions, such as WebAssembly)
+//   code_page_table --system N    the same from the code page's own
+//                                 conversion of a stretch alone, without
+//                                 the stream (for builds without
+//                                 exceptions, such as WebAssembly)
 //
 // "decode": every sequence of one and of two bytes, decoded alone, and the
 // decoded text encoded again:
@@ -33,8 +34,8 @@
 #include <string_view>
 
 #include "encodings/code_page.h"
-#include "encodings/gb18030.h"
-#include "encodings/system_code_page.h"
+#include "encodings/code_page_decoder.h"
+#include "encodings/code_page_encoder.h"
 #include "encodings/utf8.h"
 #include "tests/support/hex.h"
 
@@ -72,37 +73,25 @@ std::string Convert(CodePage& codePage, std::string_view input, std::string* res
   return "=" + Hex(out);
 }
 
-// The same from the system's converter alone: "!" and where it refused,
-// or "!cut" for a lead byte without the byte after it. (GB18030 has its
-// own, in ConvertGb18030.)
-std::string ConvertWhole(SystemCodePage& system, std::string_view input, bool decode,
+// The same from the code page's own conversion of a stretch alone (no
+// stream): "!" and where it refused, or "!cut" for a character that the end
+// cuts off.
+std::string ConvertAlone(CodePageForm& form, std::string_view input, bool decode,
                          std::string* result = nullptr) {
-  std::size_t units = 0;
-  while (units < input.size()) {
-    units += decode && system.IsLeadByte(static_cast<unsigned char>(input[units])) ? 2 : 1;
-  }
-  if (units > input.size()) return "!cut";
-  std::string out(3 * input.size() + 4, '\0');
-  const Converted converted =
-      decode ? system.ToUtf8(input, out.data()) : system.FromUtf8(input, out.data());
-  if (converted.refusedAt != kNothingRefused) return "!at " + std::to_string(converted.refusedAt);
-  out.resize(converted.written);
-  if (result != nullptr) *result = out;
-  return "=" + Hex(out);
-}
-
-// The same from GB18030's converter alone.
-std::string ConvertGb18030(std::string_view input, bool decode, std::string* result = nullptr) {
-  const Gb18030& gb18030 = Gb18030::Get();
-  std::string out(Gb18030::MaxFromUtf8(input.size()) + Gb18030::MaxToUtf8(input.size()), '\0');
+  std::string out(3 * input.size() + 16, '\0');
+  std::size_t written = 0;
   if (decode) {
-    const Gb18030::Decoded decoded = gb18030.ToUtf8(input, out.data());
-    if (decoded.refused != 0) return "!at " + std::to_string(decoded.read);
-    if (decoded.read < input.size()) return "!cut";
-    out.resize(decoded.written);
+    if (form.CutOff(input) != 0) return "!cut";
+    const DecodeStep step = form.ToUtf8(input, out.data());
+    if (step.bad != 0) return "!at " + std::to_string(step.read);
+    if (step.read < input.size()) return "!cut";
+    written = step.written;
   } else {
-    out.resize(gb18030.FromUtf8(input, out.data()));
+    const Converted converted = form.FromUtf8(input, out.data());
+    if (converted.refusedAt != kNothingRefused) return "!at " + std::to_string(converted.refusedAt);
+    written = converted.written;
   }
+  out.resize(written);
   if (result != nullptr) *result = out;
   return "=" + Hex(out);
 }
@@ -153,20 +142,14 @@ void PrintDecodeTable(Converter convert, bool askSystemAboutUtf8) {
   }
 }
 
-// The bytes of `character` in the code page, straight from the system's
-// converter (65001 has none: UTF-8 is its own form; 54936 its own), or
-// nullopt. Asked without the stream, whose refusals cost an exception each.
-std::optional<std::string> FormOf(unsigned number, SystemCodePage* system, char32_t character) {
+// The bytes of `character` in the code page, from its own conversion of a
+// stretch, or nullopt. Asked without the stream, whose refusals cost an
+// exception each.
+std::optional<std::string> FormOf(CodePageForm& form, char32_t character) {
   char utf8[4];
   const std::string_view text(utf8, EncodeUtf8(character, utf8));
-  if (number == kGb18030CodePage) {
-    std::string form;
-    ConvertGb18030(text, false, &form);
-    return form;
-  }
-  if (system == nullptr) return std::string(text);
-  char bytes[4];
-  const Converted converted = system->FromUtf8(text, bytes);
+  char bytes[16];
+  const Converted converted = form.FromUtf8(text, bytes);
   if (converted.refusedAt != kNothingRefused) return std::nullopt;
   return std::string(bytes, converted.written);
 }
@@ -185,9 +168,6 @@ void CheckRefusal(CodePage& codePage, char32_t character) {
 
 void PrintEncodeTable(CodePage& codePage, bool checkRefusals) {
   std::printf("encode\n");
-  std::unique_ptr<SystemCodePage> system;
-  if (codePage.number() != kUtf8CodePage && codePage.number() != kGb18030CodePage)
-    system = std::make_unique<SystemCodePage>(codePage.number());
   // The run at hand: its first and last characters, and their forms.
   char32_t first = 0;
   char32_t last = 0;
@@ -200,7 +180,7 @@ void PrintEncodeTable(CodePage& codePage, bool checkRefusals) {
   };
   for (char32_t character = 0; character < 0x110000; ++character) {
     if (character >= 0xD800 && character < 0xE000) continue;
-    const std::optional<std::string> form = FormOf(codePage.number(), system.get(), character);
+    const std::optional<std::string> form = FormOf(codePage.form(), character);
     const bool goesOn =
         character > 0 && character == last + 1 && form.has_value() == lastForm.has_value() &&
         (!form || (form->size() == lastForm->size() && code(*form) == code(*lastForm) + 1));
@@ -224,28 +204,27 @@ int Run(int argc, char** argv) {
   }
   const std::string_view argument = argv[argc - 1];
   if (argument == "--supported") {
-    for (const unsigned number : SupportedCodePages()) std::printf("%u\n", number);
+    for (const CodePageRow& row : CodePageRows()) std::printf("%u\n", row.number);
     return 0;
   }
   try {
     CodePage codePage(static_cast<unsigned>(std::strtoul(argv[argc - 1], nullptr, 10)));
     std::printf("code page %u\n", codePage.number());
     if (systemAlone) {
-      // UTF-8 has no converter of the system: its own form.
-      if (codePage.number() == kUtf8CodePage) return 0;
-      if (codePage.number() == kGb18030CodePage) {
-        PrintDecodeTable(ConvertGb18030, false);
-      } else {
-        SystemCodePage system(codePage.number());
-        PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
-          return ConvertWhole(system, bytes, decode, result);
-        }, false);
-      }
+      // UTF-8 is checked by the same portable code on every build.
+      if (codePage.row().kind == CodePageKind::kUtf8) return 0;
+      PrintDecodeTable(
+          [&](std::string_view bytes, bool decode, std::string* result) {
+            return ConvertAlone(codePage.form(), bytes, decode, result);
+          },
+          false);
     } else {
-      PrintDecodeTable([&](std::string_view bytes, bool decode, std::string* result) {
-        return decode ? Convert<CodePageDecoder>(codePage, bytes, result)
-                      : Convert<CodePageEncoder>(codePage, bytes, result);
-      }, codePage.number() == kUtf8CodePage);
+      PrintDecodeTable(
+          [&](std::string_view bytes, bool decode, std::string* result) {
+            return decode ? Convert<CodePageDecoder>(codePage, bytes, result)
+                          : Convert<CodePageEncoder>(codePage, bytes, result);
+          },
+          codePage.row().kind == CodePageKind::kUtf8);
     }
     PrintEncodeTable(codePage, !systemAlone);
   } catch (const CodePageUnavailable& failure) {

@@ -38,8 +38,16 @@ char16_t OnlyCharacter(std::string_view utf8) {
 
 }  // namespace
 
+std::vector<unsigned> DoubleByteCodePages() {
+  std::vector<unsigned> numbers;
+  for (const CodePageRow& row : CodePageRows()) {
+    if (row.kind == CodePageKind::kDoubleByte) numbers.push_back(row.number);
+  }
+  return numbers;
+}
+
 CodePageTables ReadCodePage(unsigned number) {
-  SystemCodePage page(number);
+  SystemCodePage page(*FindCodePageRow(number));
   CodePageTables tables;
   tables.number = number;
   tables.character.assign(0x10000, FlatCodePage::kNoCharacter);

@@ -15,8 +15,8 @@
 
 namespace plimsett::encodings::reference {
 
-// The double-byte ANSI code pages of Windows.
-inline constexpr unsigned kDoubleByteCodePages[] = {932, 936, 949, 950};
+// The double-byte code pages of the table (code_pages.h).
+std::vector<unsigned> DoubleByteCodePages();
 
 struct CodePageTables {
   unsigned number = 0;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "encodings/code_page.h"
-#include "encodings/gb18030.h"
+#include "encodings/code_page_decoder.h"
+#include "encodings/code_page_encoder.h"
 #include "encodings/system_code_page.h"
 #include "encodings/utf8.h"
 
@@ -107,11 +108,11 @@ Mixed Mix(const std::vector<Item>& items, std::mt19937& random) {
 
 TEST(CodePageRuns, LongMixedTextsAsEachCharacterAlone) {
   std::mt19937 random(1252);
-  for (const unsigned number : SupportedCodePages()) {
+  for (const CodePageRow& row : CodePageRows()) {
     // GB18030 has no SystemCodePage: gb18030_test.cpp.
-    if (number == kUtf8CodePage || number == kGb18030CodePage) continue;
-    SCOPED_TRACE("code page " + std::to_string(number));
-    SystemCodePage page(number);
+    if (row.kind != CodePageKind::kSingleByte && row.kind != CodePageKind::kDoubleByte) continue;
+    SCOPED_TRACE("code page " + std::to_string(row.number));
+    SystemCodePage page(row);
     std::vector<Item> forms;
     std::vector<Item> characters;
     std::string noForm;

@@ -374,7 +374,7 @@ TEST_P(FlatPaths, DecodesAsTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(, FlatPaths,
                          testing::Combine(testing::ValuesIn(kBlocksPaths),
-                                          testing::ValuesIn(reference::kDoubleByteCodePages)),
+                                          testing::ValuesIn(reference::DoubleByteCodePages())),
                          [](const testing::TestParamInfo<std::tuple<BlocksPath, unsigned>>& param) {
                            return std::string(std::get<0>(param.param).name) + "_" +
                                   std::to_string(std::get<1>(param.param));

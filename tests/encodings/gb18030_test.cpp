@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "encodings/code_page.h"
+#include "encodings/code_page_decoder.h"
+#include "encodings/code_page_encoder.h"
 #include "encodings/gb18030.h"
 #include "encodings/utf8.h"
 
@@ -252,7 +254,7 @@ TEST(Gb18030, FourByteBlocksAsTheScalarWalk) {
       form.resize(gb18030.FromUtf8(one, form.data()));
       bytes += form;
     }
-    std::string scalar(Gb18030::MaxToUtf8(bytes.size()) + 64, '\0');
+    std::string scalar(3 * bytes.size() + 64, '\0');
     std::string vector(scalar.size(), '\0');
     const Gb18030::Decoded a = gb18030.ToUtf8With(nullptr, bytes, scalar.data());
     const Gb18030::Decoded b = gb18030.ToUtf8With(blocks, bytes, vector.data());
@@ -285,7 +287,7 @@ TEST(Gb18030, SupplementaryFormsAsTheScalarWalk) {
       char utf8[4];
       text.append(utf8, EncodeUtf8(c, utf8));
     }
-    std::string scalar(Gb18030::MaxFromUtf8(text.size()) + 64, '\0');
+    std::string scalar(2 * text.size() + 64, '\0');
     std::string vector(scalar.size(), '\0');
     scalar.resize(gb18030.FromUtf8With(nullptr, text, scalar.data()));
     vector.resize(gb18030.FromUtf8With(blocks, text, vector.data()));

@@ -28,7 +28,7 @@ const chunk = (id, text, last) => ({ id, chunk: new TextEncoder().encode(text).b
 async function main() {
   send({ module: compiled });
   await settle();
-  assert.ok(posted.some((message) => message.ready && message.ready.includes(936)), 'ready, with its code pages');
+  assert.ok(posted.some((message) => message.ready && message.ready.some((page) => page.number === 936)), 'ready, with its code pages');
 
   // Two files' jobs asked at once; the second's chunk comes first, the
   // first's in two. Each gets its own bytes, and the second waits for the

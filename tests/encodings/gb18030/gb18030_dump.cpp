@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "encodings/code_page.h"
-#include "encodings/gb18030.h"
+#include "encodings/code_page_decoder.h"
+#include "encodings/code_page_encoder.h"
 #include "encodings/utf8.h"
 #include "tests/support/hex.h"
 
@@ -18,7 +19,7 @@ using test_support::Hex;
 // The one character `bytes` decode to, or "-".
 std::string Decode(CodePage& page, std::string_view bytes) {
   CodePageDecoder decoder(page);
-  std::string out(CodePageDecoder::MaxOutput(bytes.size()), '\0');
+  std::string out(decoder.MaxOutput(bytes.size()), '\0');
   try {
     out.resize(decoder.Decode(bytes, out.data()));
     decoder.Finish();

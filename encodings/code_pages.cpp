@@ -1,4 +1,4 @@
-#include "encodings/native_code_pages.h"
+#include "encodings/code_pages.h"
 
 #include <algorithm>
 #include <array>
@@ -78,30 +78,62 @@ constexpr std::array<PreferredCode, 4> k950PreferredCodes = {{
 // table after glibc's was made.
 constexpr std::array<SingleByteCharacter, 1> k1255ExtraBytes = {{{0xCA, 0x05BA}}};
 
-constexpr NativeCodePage kCodePages[] = {
-    {874, "CP874", {}, {}, {}, {}, 0xF8C1},
-    {932, "CP932", kShiftJisLeads, {}, {}, {}, 0xF8F0},
-    {936, "CP936", kLeads81ToFE, k936PrivateUse, {}, {}, 0xF8F5},
-    {949, "CP949", kLeads81ToFE, k949PrivateUse, {}, {}, 0xF8F7},
-    {950, "CP950", kLeads81ToFE, k950PrivateUse, {}, k950PreferredCodes, 0xF8F8},
-    {1250, "CP1250", {}, {}, {}, {}, 0},
-    {1251, "CP1251", {}, {}, {}, {}, 0},
-    {1252, "CP1252", {}, {}, {}, {}, 0},
-    {1253, "CP1253", {}, {}, {}, {}, 0xF8F9},
-    {1254, "CP1254", {}, {}, {}, {}, 0},
-    {1255, "CP1255", {}, {}, k1255ExtraBytes, {}, 0xF88D},
-    {1256, "CP1256", {}, {}, {}, {}, 0},
-    {1257, "CP1257", {}, {}, {}, {}, 0xF8FC},
-    {1258, "CP1258", {}, {}, {}, {}, 0},
+using enum CodePageKind;
+
+// Every code page Windows uses as a system's ANSI code page, then GB18030
+// and UTF-8. A row: number, name, Chinese name, kind, most bytes of a
+// character, full-width digits, lead bytes, iconv's name, and where glibc
+// differs (private use, extra bytes, preferred codes, first placeholder).
+// clang-format off
+constexpr CodePageRow kRows[] = {
+    {874, "Thai", "泰文", kSingleByte, 1, false, {}, "CP874", {{}, {}, {}, 0xF8C1}},
+    {932, "Japanese (Shift-JIS)", "日文 (Shift-JIS)", kDoubleByte, 2, false, kShiftJisLeads, "CP932",
+     {{}, {}, {}, 0xF8F0}},
+    {936, "Simplified Chinese (GBK)", "简体中文 (GBK)", kDoubleByte, 2, true, kLeads81ToFE, "CP936",
+     {k936PrivateUse, {}, {}, 0xF8F5}},
+    {949, "Korean (UHC)", "韩文 (UHC)", kDoubleByte, 2, true, kLeads81ToFE, "CP949",
+     {k949PrivateUse, {}, {}, 0xF8F7}},
+    {950, "Traditional Chinese (Big5)", "繁体中文 (Big5)", kDoubleByte, 2, false, kLeads81ToFE, "CP950",
+     {k950PrivateUse, {}, k950PreferredCodes, 0xF8F8}},
+    {1250, "Central European", "中欧", kSingleByte, 1, false, {}, "CP1250", {}},
+    {1251, "Cyrillic", "西里尔文", kSingleByte, 1, false, {}, "CP1251", {}},
+    {1252, "Western European (Latin-1)", "西欧 (Latin-1)", kSingleByte, 1, false, {}, "CP1252", {}},
+    {1253, "Greek", "希腊文", kSingleByte, 1, false, {}, "CP1253", {{}, {}, {}, 0xF8F9}},
+    {1254, "Turkish", "土耳其文", kSingleByte, 1, false, {}, "CP1254", {}},
+    {1255, "Hebrew", "希伯来文", kSingleByte, 1, false, {}, "CP1255", {{}, k1255ExtraBytes, {}, 0xF88D}},
+    {1256, "Arabic", "阿拉伯文", kSingleByte, 1, false, {}, "CP1256", {}},
+    {1257, "Baltic", "波罗的海文", kSingleByte, 1, false, {}, "CP1257", {{}, {}, {}, 0xF8FC}},
+    {1258, "Vietnamese", "越南文", kSingleByte, 1, false, {}, "CP1258", {}},
+    {kGb18030CodePage, "GB18030-2022", "GB18030-2022", kGb18030, 4, true, {}, nullptr, {}},
+    {kUtf8CodePage, "UTF-8", "UTF-8", kUtf8, 4, false, {}, nullptr, {}},
 };
+// clang-format on
+
+// What the code that converts with a row takes for granted.
+constexpr bool Sound(const CodePageRow& row) {
+  const unsigned most[] = {1, 2, 4, 4};
+  const bool lead = !row.leadBytes.empty();
+  const bool system = row.kind == kSingleByte || row.kind == kDoubleByte;
+  return row.maxBytes == most[static_cast<int>(row.kind)] && lead == (row.kind == kDoubleByte) &&
+         (row.iconvName != nullptr) == system && !row.name.empty() && !row.chineseName.empty();
+}
+
+constexpr bool AllSound() {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    if (!Sound(kRows[i]) || (i > 0 && kRows[i - 1].number >= kRows[i].number)) return false;
+  }
+  return true;
+}
+static_assert(AllSound(), "a row of the code pages breaks what the conversions take for granted");
 
 }  // namespace
 
-const NativeCodePage* FindNativeCodePage(unsigned number) {
-  const auto* found =
-      std::find_if(std::begin(kCodePages), std::end(kCodePages),
-                   [&](const NativeCodePage& page) { return page.number == number; });
-  return found == std::end(kCodePages) ? nullptr : found;
+std::span<const CodePageRow> CodePageRows() { return kRows; }
+
+const CodePageRow* FindCodePageRow(unsigned number) {
+  const auto* found = std::find_if(std::begin(kRows), std::end(kRows),
+                                   [&](const CodePageRow& row) { return row.number == number; });
+  return found == std::end(kRows) ? nullptr : found;
 }
 
 }  // namespace plimsett::encodings
