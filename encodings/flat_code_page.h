@@ -83,6 +83,10 @@ class FlatCodePage {
   bool AsciiAsItIs() const { return asciiAsItIs_; }
   char16_t CharacterOf(std::uint16_t code) const;  // or kNoCharacter
   std::uint16_t FormOf(char16_t character) const;  // or kNoForm
+  // By code: the character's UTF-8 in the low three bytes in memory order,
+  // their count in the top byte (0: no character), for a walk of its own
+  // (GB18030's, between its four-byte codes).
+  const std::uint32_t* Utf8Entries() const { return utf8_.data(); }
 
   // `bytes` ends on a whole character. Writes its UTF-8 to `out`, which has
   // room for three bytes for each byte of `bytes`.

@@ -54,8 +54,7 @@ const Gb18030& Gb18030::Get() {
 }
 
 Gb18030::Gb18030()
-    : pairs_(0x10000, 0),
-      bmpFours_(kBmpFourByteCount, 0),
+    : bmpFours_(kBmpFourByteCount, 0),
       forms_(0x10000, 0),
       supplementaryForms_(12600),
       fourByteBlocks_(detail::Avx512FourByteBlocks()),
@@ -74,7 +73,6 @@ Gb18030::Gb18030()
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
       const char16_t character = gb18030::kTwoByteCodes[index++];
-      pairs_[lead << 8 | trail] = Utf8Entry(character);
       const unsigned char form[4] = {static_cast<unsigned char>(lead),
                                      static_cast<unsigned char>(trail)};
       std::memcpy(&forms_[character], form, 4);
@@ -209,7 +207,7 @@ Gb18030::Decoded Gb18030::ToUtf8With(detail::FourByteBlocks blocks, std::string_
                                      char* out) const {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  const std::uint32_t* const pairs = pairs_.data();
+  const std::uint32_t* const pairs = flat_.Utf8Entries();
   char* o = out;
   std::size_t i = 0;
   const auto stop = [&](std::size_t refused) {

@@ -87,12 +87,12 @@ class Gb18030 {
                           char*& o) const;
 
   // The codes of one and two bytes: the characters of most texts, which its
-  // vector paths take a block at a time.
+  // vector paths take a block at a time, and the walk one by one
+  // (FlatCodePage::Utf8Entries).
   FlatCodePage flat_;
-  // By lead byte * 256 + second byte: the character's UTF-8 in the low
-  // three bytes in memory order, their count in the top byte (0: none).
-  std::vector<std::uint32_t> pairs_;
-  // The same by number of a four-byte code of the Basic Multilingual Plane.
+  // By number of a four-byte code of the Basic Multilingual Plane: the
+  // character's UTF-8 in the low three bytes in memory order, their count in
+  // the top byte.
   std::vector<std::uint32_t> bmpFours_;
   // By character of the Basic Multilingual Plane: its form's bytes in
   // memory order (two or four; a surrogate has none). ASCII is itself.

@@ -3,6 +3,8 @@
 // the whole mapping against Java's and glibc 2.41's.
 #include "encodings/gb18030_tables.h"
 
+#include <iterator>
+
 namespace plimsett::encodings::gb18030 {
 
 const std::uint16_t kTwoByteCodes[kTwoByteCount] = {
@@ -2003,7 +2005,7 @@ const std::uint16_t kTwoByteCodes[kTwoByteCount] = {
     0xE4BA, 0xE4BB, 0xE4BC, 0xE4BD, 0xE4BE, 0xE4BF, 0xE4C0, 0xE4C1, 0xE4C2, 0xE4C3, 0xE4C4, 0xE4C5,
 };
 
-const FourByteRange kFourByteRanges[kFourByteRangeCount] = {
+const FourByteRange kFourByteRanges[] = {
     {0, 0x0080}, {36, 0x00A5}, {38, 0x00A9}, {45, 0x00B2},
     {50, 0x00B8}, {81, 0x00D8}, {89, 0x00E2}, {95, 0x00EB},
     {96, 0x00EE}, {100, 0x00F4}, {103, 0x00F8}, {104, 0x00FB},
@@ -2061,5 +2063,6 @@ const FourByteRange kFourByteRanges[kFourByteRangeCount] = {
     {39114, 0xFE58}, {39115, 0xFE67}, {39116, 0xFE6C}, {39265, 0xFF5F},
     {39394, 0xFFE6},
 };
+const std::size_t kFourByteRangeCount = std::size(kFourByteRanges);
 
 }  // namespace plimsett::encodings::gb18030

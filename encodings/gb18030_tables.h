@@ -24,8 +24,9 @@ struct FourByteRange {
   std::uint16_t character;
 };
 inline constexpr std::uint32_t kBmpFourByteCount = 39420;
-inline constexpr std::size_t kFourByteRangeCount = 221;
-extern const FourByteRange kFourByteRanges[kFourByteRangeCount];
+// Both written with the tables, so that the count is that of the runs there.
+extern const FourByteRange kFourByteRanges[];
+extern const std::size_t kFourByteRangeCount;
 
 // Numbers from 90 30 81 30 on are U+10000 to U+10FFFF, in order.
 inline constexpr std::uint32_t kSupplementaryFirst = 15 * 12600;

@@ -56,15 +56,18 @@ def main():
                   "// (jdk.charset.GB18030=2022); kept as source. The gb18030 tests check\n"
                   "// the whole mapping against Java's and glibc 2.41's.\n"
                   '#include "encodings/gb18030_tables.h"\n\n'
+                  "#include <iterator>\n\n"
                   "namespace plimsett::encodings::gb18030 {\n\n"
                   "const std::uint16_t kTwoByteCodes[kTwoByteCount] = {")
         for i, character in enumerate(pairs):
             out.write(("\n    " if i % 12 == 0 else " ") + f"0x{character:04X},")
         out.write("\n};\n\n"
-                  f"const FourByteRange kFourByteRanges[kFourByteRangeCount] = {{")
+                  "const FourByteRange kFourByteRanges[] = {")
         for i, (first, character, _) in enumerate(ranges):
             out.write(("\n    " if i % 4 == 0 else " ") + f"{{{first}, 0x{character:04X}}},")
-        out.write("\n};\n\n}  // namespace plimsett::encodings::gb18030\n")
+        out.write("\n};\n"
+                  "const std::size_t kFourByteRangeCount = std::size(kFourByteRanges);\n\n"
+                  "}  // namespace plimsett::encodings::gb18030\n")
     print(f"{len(pairs)} two-byte codes, {len(ranges)} ranges of four-byte codes")
 
 
