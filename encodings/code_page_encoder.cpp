@@ -110,12 +110,13 @@ CodePageEncoder::Result CodePageEncoder::Characters(std::string_view text, std::
   const auto take = [&](std::size_t n) {
     rest_.remove_prefix(n);
     scan_.valid -= n;
+    if (zeroAhead_ != std::string_view::npos) zeroAhead_ -= n;
   };
   if (reading_.skipByteOrderMark && offset == 0 && text.starts_with(kByteOrderMark)) {
     take(kByteOrderMark.size());
     return {};
   }
-  const std::size_t zero = reading_.asField ? text.find('\0') : std::string_view::npos;
+  const std::size_t zero = zeroAhead_;
   text = text.substr(0, zero);
   const Converted converted = codePage_.form().FromUtf8(text, o);
   o += converted.written;  // what came before a refused character, if one is
@@ -130,6 +131,7 @@ CodePageEncoder::Result CodePageEncoder::Characters(std::string_view text, std::
   }
   if (zero != std::string_view::npos) {
     take(1);
+    zeroAhead_ = rest_.substr(0, scan_.valid).find('\0');
     return Fail(Fault::Kind::kZero, at.substr(0, 1), offset + taken, 0);
   }
   return {};
@@ -150,6 +152,7 @@ CodePageEncoder::Result CodePageEncoder::Continue(char* out) {
     if (!scanned_) {
       scan_ = ScanUtf8(rest_);
       scanned_ = true;
+      if (reading_.asField) zeroAhead_ = rest_.substr(0, scan_.valid).find('\0');
     }
     const std::uint64_t offset = fed_ - rest_.size();
     if (scan_.valid > 0) {

@@ -106,6 +106,8 @@ class CodePageEncoder {
   // again).
   Utf8Scan scan_;
   bool scanned_ = false;
+  // Reading::asField: where the next zero is in that stretch.
+  std::size_t zeroAhead_ = std::string_view::npos;
   // A sequence cut off at the end of a chunk: it comes just before rest_.
   char carried_[4] = {};
   std::size_t carriedSize_ = 0;
