@@ -6,8 +6,10 @@
 // ByteSetTextDecoder, then what it gives, cut again, through
 // CodePageDecoder; against DecodeByteSetText and one Decode. The same
 // result, or the same refusal, at the same offset. The code page is one of
-// those --code-page takes, chosen by the last control byte, which also
-// chooses, chunk by chunk, the call that may hand a chunk back as it is
+// those --code-page takes, named by number in the last two control bytes
+// (so that a seed stays on its code page whatever the table holds; another
+// number chooses one by its remainder), and the byte before them chooses,
+// chunk by chunk, the call that may hand a chunk back as it is
 // (EncodeOrPass, DecodeOrPass) or the one that always writes. Every chunk
 // is a heap block of its exact size and every call writes into a room of
 // exactly what it promises to need, so a read or write past either shows.
@@ -162,14 +164,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The code page the last two control bytes name, and the calls the byte
+// before them chooses.
+constexpr std::size_t kChoiceBytes = 3;
+
+CodePage& CodePageNamed(unsigned number) {
+  for (const auto& page : codePages) {
+    if (page->number() == number) return *page;
+  }
+  return *codePages[number % codePages.size()];
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (codePages.empty()) return 0;
   const plimsett::fuzz::FuzzInput input(data, size);
   const std::string_view control = input.control();
-  const unsigned choice = control.empty() ? 0 : static_cast<unsigned char>(control.back());
-  CodePage& page = *codePages[choice % codePages.size()];
-  const unsigned passing = static_cast<unsigned>(choice / codePages.size());
-  const Cuts cuts = input.cuts();
+  const auto byte = [&](std::size_t fromEnd) {
+    return control.size() < fromEnd ? 0u
+                                    : static_cast<unsigned char>(control[control.size() - fromEnd]);
+  };
+  CodePage& page = CodePageNamed(byte(2) | byte(1) << 8);
+  const unsigned passing = byte(3);
+  const Cuts cuts = input.cuts(kChoiceBytes);
 
   const Outcome encoded = Encode(page, input.text(), {}, 0);
   Same("encode", page.number(), encoded, Encode(page, input.text(), cuts, passing));
