@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/code_page_words.h"
 #include "cli/failure.h"
 #include "encodings/code_pages.h"
 
@@ -26,11 +27,11 @@ goes to standard output (at a terminal encode ends it with a line break).
                     the whole conversion has succeeded. OUT may be FILE.
       --code-page=N the text and the byte-set text are UTF-8 (UTF-16 after
                     its byte-order mark), the numbers the bytes of code
-                    page N (874, 932, 936, 949, 950, 1250-1258, 54936
-                    GB18030-2022, 65001); decode reads them in N as its
-                    window would: full-width digits in 936/949/54936 only.
+                    page N; decode reads them in N as its window would
+                    (full-width digits in @FULL_WIDTH_CODE_PAGES@ only).
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
+      --list-code-pages  list the code pages N can be, number and name
       --strict      decode: refuse a piece not read as exactly one byte
                     ("hello", "97 98", "256", "-1", "0"), naming it.
   -q, --quiet       no warning (failures are still reported)
@@ -99,6 +100,7 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   Invocation invocation;
   bool help = false;
   bool version = false;
+  bool listCodePages = false;
   bool outputGiven = false;
   bool optionsEnded = false;
   std::vector<std::string_view> operands;
@@ -143,6 +145,8 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
       flag(help);
     } else if (name == "--version") {
       flag(version);
+    } else if (name == "--list-code-pages") {
+      flag(listCodePages);
     } else if (name == "-o" || name == "--output") {
       if (outputGiven) FailUsage("only one output file can be given");
       outputGiven = true;
@@ -169,6 +173,10 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
     invocation.action = Action::kVersion;
     return invocation;
   }
+  if (listCodePages) {
+    invocation.action = Action::kListCodePages;
+    return invocation;
+  }
   if (operands.empty()) FailUsage("say what to do: encode or decode");
   invocation.action = ParseCommand(operands[0]);
   if (invocation.strict && invocation.action != Action::kDecode) {
@@ -179,7 +187,10 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   return invocation;
 }
 
-std::string_view UsageText() { return kUsage; }
+std::string_view UsageText() {
+  static const std::string usage = WithCodePages(kUsage);
+  return usage;
+}
 std::string_view VersionText() { return kVersion; }
 
 }  // namespace plimsett::cli

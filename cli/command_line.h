@@ -13,7 +13,7 @@ namespace plimsett::cli {
 inline constexpr std::size_t kDefaultChunkSize = 64 * 1024;
 inline constexpr std::size_t kMaxChunkSize = 1024 * 1024;
 
-enum class Action { kEncode, kDecode, kHelp, kVersion };
+enum class Action { kEncode, kDecode, kHelp, kVersion, kListCodePages };
 
 struct Invocation {
   Action action = Action::kHelp;

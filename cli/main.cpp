@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "encodings/code_page.h"
+#include "cli/code_page_words.h"
 #include "cli/command_line.h"
-#include "cli/system/console.h"
 #include "cli/convert.h"
 #include "cli/failure.h"
 #include "cli/input.h"
 #include "cli/output.h"
+#include "cli/system/console.h"
 #include "cli/system/platform.h"
 #include "cli/system/system_path.h"
 #include "core/result_size.h"
+#include "encodings/code_page.h"
 
 namespace plimsett::cli {
 
@@ -34,6 +35,8 @@ void Run(const Invocation& invocation) {
       return WriteText(UsageText());
     case Action::kVersion:
       return WriteText(VersionText());
+    case Action::kListCodePages:
+      return WriteText(CodePageList());
     case Action::kEncode:
     case Action::kDecode:
       break;

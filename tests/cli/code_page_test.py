@@ -129,6 +129,21 @@ class CodePageTest(unittest.TestCase):
         self.assertEqual(self.convert(["decode", "--code-page=936"], b"214,208,206,196,97,98,99"),
                          "中文abc".encode())
 
+    def listed(self):
+        """The code pages --list-code-pages prints: number and name, a line each."""
+        lines = self.convert(["--list-code-pages"], b"").decode().splitlines()
+        pages = [re.fullmatch(r"(\d+) (\S.*)", line) for line in lines]
+        self.assertTrue(all(pages), lines)
+        return [int(page.group(1)) for page in pages]
+
+    # What it lists is what --code-page takes, and each has its sample here.
+    def test_the_list_of_code_pages_is_what_it_takes(self):
+        listed = self.listed()
+        self.assertEqual(sorted({page for page, _, _ in SAMPLES}), listed)
+        for page in listed:
+            with self.subTest(page=page):
+                self.assertEqual(self.convert(["encode", f"--code-page={page}"], b"abc"), b"97,98,99")
+
     def test_samples_of_every_code_page_both_ways(self):
         for page, text, numbers in SAMPLES:
             with self.subTest(page=page):

@@ -84,6 +84,29 @@ TEST(CommandLine, HelpIsAScreenAndTheManualSaysWhatReplacingKeeps) {
   }
 }
 
+// The manual page's list of code pages is the one --list-code-pages prints,
+// line for line: each of the list's items in the roff, the text that
+// follows scdoc's bullet.
+TEST(CommandLine, TheManualListsTheCodePagesTheProgramDoes) {
+  const Result listed = RunProgram({"--list-code-pages"});
+  ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+  std::vector<std::string> expected;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) expected.push_back(line);
+  ASSERT_GT(expected.size(), 10u) << listed.out;
+
+  std::ifstream file(BYTESETTEXT_MANUAL);
+  std::vector<std::string> roff;
+  for (std::string line; std::getline(file, line);) roff.push_back(line);
+  const auto section = std::find(roff.begin(), roff.end(), ".SH CODE PAGES");
+  ASSERT_NE(section, roff.end()) << BYTESETTEXT_MANUAL;
+  std::vector<std::string> items;
+  for (auto line = section + 1; line < roff.end() && !line->starts_with(".SH"); ++line) {
+    if (line[-1] == ".\\}" && !line->empty() && !line->starts_with(".")) items.push_back(*line);
+  }
+  EXPECT_EQ(items, expected);
+}
+
 TEST(CommandLine, HelpThatCannotBeWrittenFails) {
   Launch launch;
   launch.arguments = {"--help"};

@@ -851,6 +851,9 @@ groups.words = () => withBrowser(async (browser) => {
   for (const name of ['936 简体中文 (GBK)', '932 日文 (Shift-JIS)', '950 繁体中文 (Big5)', '949 韩文 (UHC)', '1252 西欧 (Latin-1)', '65001 UTF-8']) {
     assert.ok(options.includes(name), name);
   }
+  // The chooser offers the code pages bytesettext takes, in its order.
+  const listed = bytesettext(['--list-code-pages'], '').out.toString().split('\n').filter(Boolean);
+  assert.deepEqual(options.map((option) => option.split(' ')[0]), listed.map((line) => line.split(' ')[0]));
   // Remembered in the browser; the address wins.
   const chosen = () => page.evaluate(() => document.getElementById('code-page').value);
   await pick(page, 'code-page', 932);
