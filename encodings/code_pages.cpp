@@ -80,12 +80,17 @@ constexpr std::array<SingleByteCharacter, 1> k1255ExtraBytes = {{{0xCA, 0x05BA}}
 
 using enum CodePageKind;
 
-// Every code page Windows uses as a system's ANSI code page, then GB18030
-// and UTF-8. A row: number, name, Chinese name, kind, most bytes of a
-// character, full-width digits, lead bytes, iconv's name, and where glibc
-// differs (private use, extra bytes, preferred codes, first placeholder).
+// The console (OEM) code pages of Windows outside East Asia, every code
+// page Windows uses as a system's ANSI code page, then GB18030 and UTF-8.
+// A row: number, name, Chinese name, kind, most bytes of a character,
+// full-width digits, lead bytes, iconv's name, and where glibc differs
+// (private use, extra bytes, preferred codes, first placeholder).
 // clang-format off
 constexpr CodePageRow kRows[] = {
+    {437, "United States (DOS)", "美国 (DOS)", kSingleByte, 1, false, {}, "IBM437", {}},
+    {850, "Western European (DOS)", "西欧 (DOS)", kSingleByte, 1, false, {}, "IBM850", {}},
+    {852, "Central European (DOS)", "中欧 (DOS)", kSingleByte, 1, false, {}, "IBM852", {}},
+    {866, "Cyrillic (DOS)", "西里尔文 (DOS)", kSingleByte, 1, false, {}, "IBM866", {}},
     {874, "Thai", "泰文", kSingleByte, 1, false, {}, "CP874", {{}, {}, {}, 0xF8C1}},
     {932, "Japanese (Shift-JIS)", "日文 (Shift-JIS)", kDoubleByte, 2, false, kShiftJisLeads, "CP932",
      {{}, {}, {}, 0xF8F0}},

@@ -21,6 +21,11 @@ PROGRAM = []
 # A character in each code page, and its bytes there as Windows' tables
 # give them (936: the window's own numbers on a Chinese system).
 SAMPLES = [
+    # The console code pages: a letter and a box-drawing or Greek one.
+    (437, "ñ╬π", "164,206,227"),
+    (850, "ÿÐÆ", "152,209,146"),
+    (852, "ŁŚő", "157,151,139"),
+    (866, "Жжў", "134,166,247"),
     (874, "กข", "161,162"),
     (932, "日本", "147,250,150,123"),
     (936, "中文abc", "214,208,206,196,97,98,99"),
@@ -61,6 +66,7 @@ TRICKY = [
 REFUSALS = [
     ("encode", 936, "a😀".encode(), ["U+1F600 at offset 1", "code page 936"]),
     ("encode", 1252, "ab中".encode(), ["U+4E2D at offset 2", "code page 1252"]),
+    ("encode", 437, "a€".encode(), ["U+20AC at offset 1", "code page 437"]),
     # No best fit: glibc's own CP932 would give 5C, a backslash.
     ("encode", 932, "¥".encode(), ["U+00A5 at offset 0", "code page 932"]),
     ("encode", 936, "\ufeffa€😀".encode(), ["U+1F600 at offset 7"]),
@@ -313,7 +319,7 @@ class CodePageTest(unittest.TestCase):
                                      hinted)
 
     def test_unsupported_code_pages_are_usage_errors_that_name_them(self):
-        for value, named in [("52936", "52936"), ("0", "0"), ("437", "437"), ("utf8", "utf8"),
+        for value, named in [("52936", "52936"), ("0", "0"), ("20127", "20127"), ("utf8", "utf8"),
                              ("-936", "-936"), ("", "''")]:
             with self.subTest(value=value):
                 done = run(["encode", f"--code-page={value}"], b"abc")

@@ -233,7 +233,8 @@ groups.window_cases = () => withBrowser(async (browser) => {
   }
   // One character of each code page bytesettext takes.
   for (const [codePage, sample, numbers] of [[874, 'กข', '161,162'], [949, '한국', '199,209,177,185'],
-    [950, '中文', '164,164,164,229'], [1251, 'Жж', '198,230'], [65001, '中é', '228,184,173,195,169']]) {
+    [950, '中文', '164,164,164,229'], [1251, 'Жж', '198,230'], [65001, '中é', '228,184,173,195,169'],
+    [437, 'ñ╬π', '164,206,227'], [850, 'ÿÐÆ', '152,209,146'], [852, 'ŁŚő', '157,151,139'], [866, 'Жжў', '134,166,247']]) {
     assert.equal(await convert(page, { codePage, text: sample }), numbers, `code page ${codePage}`);
     assert.equal(await convert(page, { codePage, byteSet: numbers }), sample, `code page ${codePage}`);
   }
