@@ -21,16 +21,24 @@ char32_t LoneSurrogate(std::string_view bytes) {
   return 0xD000 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
 }
 
+// Whether `bytes` are the start of a lone surrogate's three, cut off: a
+// chunk's last two bytes (the first of them, ED, alone is the start of a
+// sequence all the same).
+bool LoneSurrogateStart(std::string_view bytes) {
+  return bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) == 0xED &&
+         static_cast<unsigned char>(bytes[1]) >= 0xA0 &&
+         static_cast<unsigned char>(bytes[1]) <= 0xBF;
+}
+
 }  // namespace
 
 bool CodePageEncoder::Passes(std::string_view chunk) {
-  if (carriedSize_ > 0 || !codePage_.AsciiAsItIs()) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
-  // A field's text must hold no zero either: one pass over it does for the
-  // UTF-8 check, the search for zeros, the conversion and the count (a
-  // byte-set text is all such ASCII).
-  if (reading_.asField ? detail::PlainAsciiPrefix(p, chunk.size()) != chunk.size()
-                       : !detail::AllAscii(p, chunk.size())) {
+  // ASCII with no zero: one pass over it does for the UTF-8 check, the
+  // search for a field's zeros, the conversion and the count (a byte-set
+  // text is all such ASCII). A zero goes the general way.
+  if (carriedSize_ > 0 || !codePage_.AsciiAsItIs() ||
+      detail::PlainAsciiPrefix(reinterpret_cast<const unsigned char*>(chunk.data()),
+                               chunk.size()) != chunk.size()) {
     return false;
   }
   fed_ += chunk.size();
@@ -39,9 +47,8 @@ bool CodePageEncoder::Passes(std::string_view chunk) {
 }
 
 CodePageEncoder::Result CodePageEncoder::Fail(Fault::Kind kind, std::string_view bytes,
-                                              std::uint64_t offset, std::size_t written) {
+                                              std::uint64_t offset) {
   Result result;
-  result.written = written;
   result.faulted = true;
   result.fault.kind = kind;
   result.fault.bytes = bytes;
@@ -52,6 +59,14 @@ CodePageEncoder::Result CodePageEncoder::Fail(Fault::Kind kind, std::string_view
   return result;
 }
 
+CodePageEncoder::Result CodePageEncoder::NotUtf8(std::string_view bytes, std::size_t length,
+                                                 std::uint64_t offset) {
+  if (reading_.loneSurrogates && LoneSurrogate(bytes) != 0) {
+    return Fail(Fault::Kind::kLoneSurrogate, bytes.substr(0, 3), offset);
+  }
+  return Fail(Fault::Kind::kNotUtf8, bytes.substr(0, length), offset);
+}
+
 CodePageEncoder::Result CodePageEncoder::Read(std::string_view chunk, char* out, bool last) {
   fed_ += chunk.size();
   rest_ = chunk;
@@ -60,95 +75,76 @@ CodePageEncoder::Result CodePageEncoder::Read(std::string_view chunk, char* out,
   return Continue(out);
 }
 
+CodePageEncoder::Result CodePageEncoder::Characters(std::string_view text, std::size_t zero,
+                                                    std::uint64_t offset, char*& o,
+                                                    std::size_t& read) {
+  if (reading_.skipByteOrderMark && offset == 0 && text.starts_with(kByteOrderMark)) {
+    read = kByteOrderMark.size();
+    return {};
+  }
+  const std::string_view before = text.substr(0, zero);
+  const Converted converted = codePage_.form().FromUtf8(before, o);
+  o += converted.written;  // what came before a refused character, if one is
+  read = std::min(converted.refusedAt, before.size());
+  if (reading_.asField) characters_ += CountUtf8Characters(before.substr(0, read));
+  if (converted.refusedAt != kNothingRefused) {
+    const std::string_view character =
+        text.substr(read, Utf8Length(static_cast<unsigned char>(text[read])));
+    read += character.size();
+    return Fail(Fault::Kind::kNoForm, character, offset + read - character.size());
+  }
+  if (zero != std::string_view::npos) {
+    ++read;
+    return Fail(Fault::Kind::kZero, text.substr(zero, 1), offset + zero);
+  }
+  return {};
+}
+
 CodePageEncoder::Result CodePageEncoder::Complete(char*& o) {
-  // The bytes carried start a sequence, and four bytes hold any.
-  char unit[4];
+  // The bytes carried start a sequence, and four bytes hold any: the chunk's
+  // first bytes join them where they are.
   const std::size_t carried = carriedSize_;
-  const std::size_t more = std::min(rest_.size(), sizeof unit - carried);
-  std::memcpy(unit, carried_, carried);
-  std::memcpy(unit + carried, rest_.data(), more);
+  const std::size_t more = std::min(rest_.size(), sizeof carried_ - carried);
+  std::memcpy(carried_ + carried, rest_.data(), more);
+  const std::string_view unit(carried_, carried + more);
   const std::uint64_t offset = fed_ - rest_.size() - carried;  // of unit[0]
-  const Utf8Scan scan = ScanUtf8(std::string_view(unit, carried + more));
-  if (scan.valid == 0 && scan.stop == Utf8Scan::Stop::kIncomplete) {
+  const Utf8Scan scan = ScanUtf8(unit);
+  if (scan.valid == 0 && (scan.stop == Utf8Scan::Stop::kIncomplete ||
+                          (reading_.loneSurrogates && LoneSurrogateStart(unit)))) {
     // Still cut off: the chunk is too short to complete it.
-    std::memcpy(carried_ + carried, rest_.data(), more);
     carriedSize_ += more;
     rest_.remove_prefix(more);
     return {};
   }
-  carriedSize_ = 0;
+  std::size_t read = 0;
+  Result result;
   if (scan.valid == 0) {
-    // No sequence: its longest start holds every byte carried.
-    std::size_t length = scan.length;
-    Fault::Kind kind = Fault::Kind::kNotUtf8;
-    if (reading_.loneSurrogates && LoneSurrogate(std::string_view(unit, carried + more)) != 0) {
-      kind = Fault::Kind::kLoneSurrogate;
-      length = 3;
-    }
-    std::memcpy(faultBytes_, unit, length);
-    rest_.remove_prefix(length - carried);
-    return Fail(kind, std::string_view(faultBytes_, length), offset, 0);
+    result = NotUtf8(unit, scan.length, offset);
+    read = result.fault.bytes.size();
+  } else {
+    const std::string_view character =
+        unit.substr(0, Utf8Length(static_cast<unsigned char>(unit[0])));
+    result = Characters(character, std::string_view::npos, offset, o, read);
   }
-  const std::size_t length = Utf8Length(static_cast<unsigned char>(unit[0]));
-  rest_.remove_prefix(length - carried);
-  const std::string_view character(unit, length);
-  if (reading_.skipByteOrderMark && offset == 0 && character == kByteOrderMark) return {};
-  char bytes[8];
-  const Converted converted = codePage_.form().FromUtf8(character, bytes);
-  if (converted.refusedAt != kNothingRefused) {
-    std::memcpy(faultBytes_, unit, length);
-    return Fail(Fault::Kind::kNoForm, std::string_view(faultBytes_, length), offset, 0);
+  if (read >= carried) {
+    rest_.remove_prefix(read - carried);
+    carriedSize_ = 0;
+    return result;
   }
-  std::memcpy(o, bytes, converted.written);
-  o += converted.written;
-  ++characters_;
-  return {};
-}
-
-CodePageEncoder::Result CodePageEncoder::Characters(std::string_view text, std::uint64_t offset,
-                                                    char*& o) {
-  const auto take = [&](std::size_t n) {
-    rest_.remove_prefix(n);
-    scan_.valid -= n;
-    if (zeroAhead_ != std::string_view::npos) zeroAhead_ -= n;
-  };
-  if (reading_.skipByteOrderMark && offset == 0 && text.starts_with(kByteOrderMark)) {
-    take(kByteOrderMark.size());
-    return {};
-  }
-  const std::size_t zero = zeroAhead_;
-  text = text.substr(0, zero);
-  const Converted converted = codePage_.form().FromUtf8(text, o);
-  o += converted.written;  // what came before a refused character, if one is
-  const std::size_t taken = std::min(converted.refusedAt, text.size());
-  if (reading_.asField) characters_ += CountUtf8Characters(text.substr(0, taken));
-  const std::string_view at = rest_.substr(taken);
-  take(taken);
-  if (converted.refusedAt != kNothingRefused) {
-    const std::size_t length = Utf8Length(static_cast<unsigned char>(at[0]));
-    take(length);
-    return Fail(Fault::Kind::kNoForm, at.substr(0, length), offset + taken, 0);
-  }
-  if (zero != std::string_view::npos) {
-    take(1);
-    zeroAhead_ = rest_.substr(0, scan_.valid).find('\0');
-    return Fail(Fault::Kind::kZero, at.substr(0, 1), offset + taken, 0);
-  }
-  return {};
+  // A sequence's start holds every byte carried, but a lone surrogate's
+  // start may be none: its second byte is read again.
+  std::memcpy(faultBytes_, unit.data(), read);
+  result.fault.bytes = std::string_view(faultBytes_, read);
+  carriedSize_ = carried - read;
+  std::memmove(carried_, carried_ + read, carriedSize_);
+  return result;
 }
 
 CodePageEncoder::Result CodePageEncoder::Continue(char* out) {
   char* o = out;
-  const auto written = [&] { return static_cast<std::size_t>(o - out); };
-  const auto faulted = [&](Result result) {
-    result.written = written();
-    return result;
-  };
-  if (carriedSize_ > 0 && !rest_.empty()) {
-    const Result completed = Complete(o);
-    if (completed.faulted) return faulted(completed);
-  }
-  while (carriedSize_ == 0 && !rest_.empty()) {
+  Result result;
+  if (carriedSize_ > 0 && !rest_.empty()) result = Complete(o);
+  while (!result.faulted && carriedSize_ == 0 && !rest_.empty()) {
     if (!scanned_) {
       scan_ = ScanUtf8(rest_);
       scanned_ = true;
@@ -156,37 +152,40 @@ CodePageEncoder::Result CodePageEncoder::Continue(char* out) {
     }
     const std::uint64_t offset = fed_ - rest_.size();
     if (scan_.valid > 0) {
-      const Result result = Characters(rest_.substr(0, scan_.valid), offset, o);
-      if (result.faulted) return faulted(result);
-      continue;
-    }
-    if (scan_.stop == Utf8Scan::Stop::kIncomplete) {  // waits for the next chunk
+      std::size_t read = 0;
+      result = Characters(rest_.substr(0, scan_.valid), zeroAhead_, offset, o, read);
+      rest_.remove_prefix(read);
+      scan_.valid -= read;
+      if (result.faulted && result.fault.kind == Fault::Kind::kZero) {
+        zeroAhead_ = rest_.substr(0, scan_.valid).find('\0');
+      } else if (zeroAhead_ != std::string_view::npos) {
+        zeroAhead_ -= read;
+      }
+    } else if (scan_.stop == Utf8Scan::Stop::kIncomplete ||
+               (reading_.loneSurrogates && !last_ && LoneSurrogateStart(rest_))) {
+      // Waits for the next chunk.
       std::memcpy(carried_, rest_.data(), rest_.size());
       carriedSize_ = rest_.size();
       rest_ = {};
-      break;
+    } else {
+      result = NotUtf8(rest_, scan_.length, offset);
+      rest_.remove_prefix(result.fault.bytes.size());
+      scanned_ = false;
     }
-    // Bytes that are no UTF-8; a field's lone surrogate is one fault.
-    std::size_t length = scan_.length;
-    Fault::Kind kind = Fault::Kind::kNotUtf8;
-    if (reading_.loneSurrogates && LoneSurrogate(rest_) != 0) {
-      kind = Fault::Kind::kLoneSurrogate;
-      length = 3;
-    }
-    const std::string_view bytes = rest_.substr(0, length);
-    rest_.remove_prefix(length);
-    scanned_ = false;
-    return faulted(Fail(kind, bytes, offset, 0));
   }
-  if (last_ && carriedSize_ > 0) {
-    const std::size_t size = carriedSize_;
-    std::memcpy(faultBytes_, carried_, size);
-    carriedSize_ = 0;
-    return faulted(Fail(Fault::Kind::kNotUtf8, std::string_view(faultBytes_, size),
-                        fed_ - rest_.size() - size, 0));
+  if (!result.faulted && last_ && carriedSize_ > 0) {
+    // The end cuts off what is carried: a sequence is one fault, as is
+    // each byte of a lone surrogate's start (what the input read whole
+    // names).
+    const Utf8Scan scan = ScanUtf8(std::string_view(carried_, carriedSize_));
+    const std::size_t length = scan.stop == Utf8Scan::Stop::kInvalid ? scan.length : carriedSize_;
+    std::memcpy(faultBytes_, carried_, length);
+    result =
+        Fail(Fault::Kind::kNotUtf8, std::string_view(faultBytes_, length), fed_ - carriedSize_);
+    carriedSize_ -= length;
+    std::memmove(carried_, carried_ + length, carriedSize_);
   }
-  Result result;
-  result.written = written();
+  result.written = static_cast<std::size_t>(o - out);
   return result;
 }
 

@@ -87,13 +87,18 @@ class CodePageEncoder {
   // Whether `chunk` is its own bytes in the code page; if so it is taken as
   // read.
   bool Passes(std::string_view chunk);
-  Result Fail(Fault::Kind kind, std::string_view bytes, std::uint64_t offset, std::size_t written);
+  Result Fail(Fault::Kind kind, std::string_view bytes, std::uint64_t offset);
+  // The bytes at the start of `bytes` that are no UTF-8, `length` of them as
+  // the scan found; a field's lone surrogate is one fault of three.
+  Result NotUtf8(std::string_view bytes, std::size_t length, std::uint64_t offset);
   // The sequence carried from the chunk before, completed from the first
   // bytes of the chunk.
   Result Complete(char*& o);
-  // Whole, well-formed characters at the start of rest_, up to the first
-  // that has no form (or a zero); `offset` is that of rest_[0].
-  Result Characters(std::string_view text, std::uint64_t offset, char*& o);
+  // Whole, well-formed characters of `text` (at `offset`), a zero at `zero`
+  // (npos: none), up to the first that has no form, or the zero. Sets how
+  // many bytes of `text` it read, the fault's included.
+  Result Characters(std::string_view text, std::size_t zero, std::uint64_t offset, char*& o,
+                    std::size_t& read);
 
   CodePage& codePage_;
   const Reading reading_;
@@ -109,9 +114,10 @@ class CodePageEncoder {
   // Reading::asField: where the next zero is in that stretch.
   std::size_t zeroAhead_ = std::string_view::npos;
   // A sequence cut off at the end of a chunk: it comes just before rest_.
+  // Completed, and a fault's bytes that began in it, where it lies.
   char carried_[4] = {};
   std::size_t carriedSize_ = 0;
-  char faultBytes_[4] = {};
+  char faultBytes_[4] = {};  // a fault's bytes that were carried and are no more
 };
 
 }  // namespace plimsett::encodings

@@ -5,8 +5,10 @@
 // EncodeByteSetText. Decode, of the text and of the whole encode's result:
 // ByteSetTextDecoder, then what it gives, cut again, through
 // CodePageDecoder; against DecodeByteSetText and one Decode. The same
-// result, or the same refusal, at the same offset. The code page is one of
-// those --code-page takes, named by number in the last two control bytes
+// result, or the same refusal, at the same offset. And the lenient loops
+// as the page reads, the text's bytes read in the code page and the text
+// written in it: the same output and the same faults named. The code page
+// is one of those --code-page takes, named by number in the last two control bytes
 // (so that a seed stays on its code page whatever the table holds; another
 // number chooses one by its remainder), and the byte before them chooses,
 // chunk by chunk, the call that may hand a chunk back as it is
@@ -43,6 +45,7 @@ using plimsett::properties::ExactCopy;
 struct Outcome {
   std::string output;
   std::string refusal;
+  std::string named;  // what a lenient loop named, a line each
 };
 
 std::vector<std::unique_ptr<CodePage>> codePages;
@@ -134,8 +137,45 @@ Outcome Decode(CodePage& page, std::string_view numbers, const Cuts& cuts, unsig
   return outcome;
 }
 
+// The lenient loops as the page reads: the text's bytes read as the code
+// page's, and the text written in it as a field's, each fault named.
+Outcome DecodeReplacing(CodePage& page, std::string_view bytes, const Cuts& cuts) {
+  Outcome outcome;
+  CodePageDecoder decoder(page);
+  InChunks(bytes, cuts, [&](std::string_view chunk, std::size_t k) {
+    const auto room = Room(decoder.MaxOutput(chunk.size()));
+    const std::size_t size = decoder.DecodeReplacing(
+        chunk, k == cuts.size(), room.get(), [&](std::string_view bad, std::uint64_t at) {
+          outcome.named += std::to_string(at) + " " + std::string(bad) + "\n";
+        });
+    outcome.output.append(room.get(), size);
+  });
+  return outcome;
+}
+
+Outcome EncodeReplacing(CodePage& page, std::string_view text, const Cuts& cuts) {
+  Outcome outcome;
+  CodePageEncoder encoder(page,
+                          {.skipByteOrderMark = true, .asField = true, .loneSurrogates = true});
+  InChunks(text, cuts, [&](std::string_view chunk, std::size_t k) {
+    const auto room = Room(encoder.MaxOutput(chunk.size()));
+    outcome.output.append(encoder.EncodeReplacing(
+        chunk, k == cuts.size(), room.get(), [&](const CodePageEncoder::Fault& fault) {
+          outcome.named += std::to_string(fault.number) + " " +
+                           std::to_string(static_cast<int>(fault.kind)) + " " +
+                           std::to_string(fault.offset) + " " + std::string(fault.bytes) + "\n";
+        }));
+  });
+  return outcome;
+}
+
 // Ends the run where the chunks gave another outcome than the whole.
 void Same(const char* what, unsigned codePage, const Outcome& whole, const Outcome& chunked) {
+  if (chunked.named != whole.named) {
+    std::fprintf(stderr, "%s, code page %u: named \"%s\" in chunks, \"%s\" whole\n", what, codePage,
+                 chunked.named.c_str(), whole.named.c_str());
+    std::abort();
+  }
   if (chunked.refusal != whole.refusal) {
     std::fprintf(stderr, "%s, code page %u: refused \"%s\" in chunks, \"%s\" whole\n", what,
                  codePage, chunked.refusal.c_str(), whole.refusal.c_str());
@@ -191,6 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned passing = byte(3);
   const Cuts cuts = input.cuts(kChoiceBytes);
 
+  Same("lenient decode", page.number(), DecodeReplacing(page, input.text(), {}),
+       DecodeReplacing(page, input.text(), cuts));
+  Same("lenient encode", page.number(), EncodeReplacing(page, input.text(), {}),
+       EncodeReplacing(page, input.text(), cuts));
   const Outcome encoded = Encode(page, input.text(), {}, 0);
   Same("encode", page.number(), encoded, Encode(page, input.text(), cuts, passing));
   Same("decode", page.number(), Decode(page, input.text(), {}, 0),
