@@ -139,13 +139,15 @@ std::unique_ptr<CodePageForm> FormOf(const CodePageRow& row) {
   return std::make_unique<Utf8Form>();
 }
 
+[[noreturn, gnu::noinline]] void FailUnsupported(unsigned number) {
+  throw CodePageUnavailable(
+      CodePageUnavailable::Reason::kNotSupported,
+      "code page " + std::to_string(number) + " is not supported (see 'bytesettext --help')");
+}
+
 const CodePageRow& RowOf(unsigned number) {
   const CodePageRow* row = FindCodePageRow(number);
-  if (row == nullptr) {
-    throw CodePageUnavailable(
-        CodePageUnavailable::Reason::kNotSupported,
-        "code page " + std::to_string(number) + " is not supported (see 'bytesettext --help')");
-  }
+  if (row == nullptr) FailUnsupported(number);
   return *row;
 }
 
@@ -169,7 +171,9 @@ std::string Refusal::Describe() const {
 Unconvertible::Unconvertible(Refusal refusal)
     : refusal_(std::move(refusal)), description_(refusal_.Describe()) {}
 
-CodePage::CodePage(unsigned number) : row_(RowOf(number)), form_(FormOf(row_)) {
+CodePage::CodePage(unsigned number) : CodePage(RowOf(number)) {}
+
+CodePage::CodePage(const CodePageRow& row) : row_(row), form_(FormOf(row_)) {
   asciiAsItIs_ = form_->AsciiAsItIs();
   for (unsigned b = 0; b < 256; ++b) {
     lengths_[b] = static_cast<std::uint8_t>(form_->CharacterLength(static_cast<unsigned char>(b)));

@@ -132,6 +132,9 @@ class CodePage {
   // Throws CodePageUnavailable, naming `number`, when it is not supported
   // or this system cannot convert it.
   explicit CodePage(unsigned number);
+  // The same for a row of the table; it throws only where the system cannot
+  // convert it.
+  explicit CodePage(const CodePageRow& row);
   ~CodePage();
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;

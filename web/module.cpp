@@ -318,9 +318,9 @@ class Job {
     kLoneSurrogates = 32,
   };
 
-  Job(int mode, unsigned number, unsigned flags)
+  Job(int mode, const encodings::CodePageRow& row, unsigned flags)
       : mode_(mode),
-        codePage_(number),
+        codePage_(row),
         toCodePage_(codePage_, {.skipByteOrderMark = (flags & kSkipByteOrderMark) != 0,
                                 .asField = true,
                                 .loneSurrogates = (flags & kLoneSurrogates) != 0}),
@@ -500,49 +500,30 @@ class Job {
   Room output_;
 };
 
-// The code pages the page offers, bytesettext's table: their numbers, and
-// the names the page's chooser shows, one a line.
-struct Offered {
-  std::vector<unsigned> numbers;
-  std::string names;
-};
-
-const Offered& OfferedCodePages() {
-  static const Offered offered = [] {
-    Offered made;
-    for (const encodings::CodePageRow& row : encodings::CodePageRows()) {
-      made.numbers.push_back(row.number);
-      made.names.append(row.chineseName).push_back('\n');
-    }
-    return made;
-  }();
-  return offered;
-}
-
 }  // namespace
 }  // namespace plimsett::web
 
+using plimsett::encodings::CodePageRows;
 using plimsett::web::Job;
-using plimsett::web::OfferedCodePages;
 
-PLIMSETT_EXPORT("code_page_count") std::size_t CodePageCount() {
-  return OfferedCodePages().numbers.size();
+// The code pages the page offers, bytesettext's table: their numbers, and
+// the names the page's chooser shows, as UTF-8.
+PLIMSETT_EXPORT("code_page_count") std::size_t CodePageCount() { return CodePageRows().size(); }
+PLIMSETT_EXPORT("code_page_number") unsigned CodePageNumber(std::size_t i) {
+  return CodePageRows()[i].number;
 }
-PLIMSETT_EXPORT("code_pages") const unsigned* CodePages() {
-  return OfferedCodePages().numbers.data();
+PLIMSETT_EXPORT("code_page_name") const char* CodePageName(std::size_t i) {
+  return CodePageRows()[i].chineseName.data();
 }
-PLIMSETT_EXPORT("code_page_names") const char* CodePageNames() {
-  return OfferedCodePages().names.data();
-}
-PLIMSETT_EXPORT("code_page_names_size") std::size_t CodePageNamesSize() {
-  return OfferedCodePages().names.size();
+PLIMSETT_EXPORT("code_page_name_size") std::size_t CodePageNameSize(std::size_t i) {
+  return CodePageRows()[i].chineseName.size();
 }
 
 // A new conversion (Job::Mode, Job::Flags), or null for a code page that
 // is not offered.
 PLIMSETT_EXPORT("job_start") Job* JobStart(int mode, unsigned codePage, unsigned flags) {
-  if (plimsett::encodings::FindCodePageRow(codePage) == nullptr) return nullptr;
-  return new Job(mode, codePage, flags);
+  const plimsett::encodings::CodePageRow* row = plimsett::encodings::FindCodePageRow(codePage);
+  return row == nullptr ? nullptr : new Job(mode, *row, flags);
 }
 PLIMSETT_EXPORT("job_input") char* JobInput(Job* job, std::size_t n) { return job->Input(n); }
 PLIMSETT_EXPORT("job_feed") std::size_t JobFeed(Job* job, std::size_t n, int last) {

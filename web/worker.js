@@ -53,10 +53,11 @@ function start(module) {
 
 // The code pages the module offers, each with the name the chooser shows.
 function codePages() {
-  const list = new Uint32Array(wasm.memory.buffer, wasm.code_pages(), wasm.code_page_count());
-  const names = new TextDecoder().decode(new Uint8Array(wasm.memory.buffer, wasm.code_page_names(),
-    wasm.code_page_names_size())).split('\n');
-  return Array.from(list, (number, i) => ({ number, name: names[i] }));
+  const names = new TextDecoder();
+  return Array.from({ length: wasm.code_page_count() }, (_, i) => ({
+    number: wasm.code_page_number(i),
+    name: names.decode(new Uint8Array(wasm.memory.buffer, wasm.code_page_name(i), wasm.code_page_name_size(i))),
+  }));
 }
 
 // The output of a conversion, handed to the page as it comes; its start is
