@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""bench/code-pages.py PATH-OF-bytesettext
+"""bench/code-pages.py PATH-OF-bytesettext [PATH-OF-AN-OLDER-bytesettext]
 
 Times --code-page against the plain conversions, and the plain decode
 against cat, as whole processes writing to a pipe, and prints each as a
@@ -19,6 +19,13 @@ shared host one pair can take half as long again as the next, and the
 median of 15 still moved by a tenth from run to run.
 Checks first that every pair of commands that must agree gives the same
 bytes. Builds nothing.
+
+With a second program (a build of an older commit, made elsewhere), each
+row's command A of --code-page is timed against itself run by that
+program instead, in the same pairs, and the ratio new / old printed: a
+change that should not move the speed is checked so, in one run. Those
+times are the processor's (user and system, of both threads): on a shared
+machine the clock's moved by a tenth from run to run.
 """
 import os
 import random
@@ -135,26 +142,58 @@ def expand(command, program, work):
 SINK = memoryview(bytearray(1 << 20))
 
 
-def timed(command):
-    """Seconds of one run of `command`, its output read from a pipe."""
+def timed(command, cpu=False):
+    """Seconds of one run of `command`, its output read from a pipe: as the
+    clock goes, or with `cpu` those its threads spent on a processor, which
+    a busy machine moves much less."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, bufsize=0)
     pipe = process.stdout.fileno()
     while os.readv(pipe, [SINK]):
         pass
     process.stdout.close()
-    if process.wait() != 0:
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
         sys.exit(f"{command[0]} failed: {' '.join(command)}")
-    return time.perf_counter() - start
+    return usage.ru_utime + usage.ru_stime if cpu else time.perf_counter() - start
 
 
 def output_of(command):
     return subprocess.run(command, stdout=subprocess.PIPE, check=True).stdout
 
 
+def paired_ratio(a, b, pairs, scale=1, cpu=False):
+    """The median of time(a) / time(b) over `pairs` runs of each, in turns
+    first; and the median times."""
+    ratios, times_a, times_b = [], [], []
+    for i in range(pairs):
+        if i % 2 == 0:
+            ta, tb = timed(a, cpu), timed(b, cpu)
+        else:
+            tb, ta = timed(b, cpu), timed(a, cpu)
+        times_a.append(ta)
+        times_b.append(tb)
+        ratios.append(ta / tb * scale)
+    return statistics.median(ratios), statistics.median(times_a), statistics.median(times_b)
+
+
+def against_older(program, older, work, pairs):
+    print("processor seconds (user and system, both threads), median of paired runs")
+    print(f"{'row':31} {'new s':>7} {'old s':>7} {'new/old':>8}")
+    for name, a, _, _, _ in ROWS:
+        if "--code-page" not in a:
+            continue
+        new, old = expand(a, program, work), expand(a, older, work)
+        if output_of(new) != output_of(old):
+            sys.exit(f"code-pages.py: {name}: the older program gives other bytes")
+        ratio, time_new, time_old = paired_ratio(new, old, pairs, cpu=True)
+        print(f"{name:31} {time_new:7.3f} {time_old:7.3f} {ratio:7.3f}x")
+
+
 def main():
-    if len(sys.argv) != 2 or not os.access(sys.argv[1], os.X_OK):
-        sys.exit("usage: code-pages.py PATH-OF-bytesettext")
+    if len(sys.argv) not in (2, 3) or not all(os.access(p, os.X_OK) for p in sys.argv[1:]):
+        sys.exit("usage: code-pages.py PATH-OF-bytesettext [PATH-OF-AN-OLDER-bytesettext]")
     program = os.path.abspath(sys.argv[1])
     mib = int(os.environ.get("BENCH_MIB", "64"))
     pairs = int(os.environ.get("BENCH_PAIRS", "25"))
@@ -167,26 +206,19 @@ def main():
         print(f"--code-page and decode as whole processes, output to a pipe: {size / 2**20:.0f} MiB "
               f"of UTF-8, {100 * ascii_share:.0f}% of its characters ASCII, the rest CJK; "
               f"median of {pairs} paired runs")
+        if len(sys.argv) == 3:
+            return against_older(program, os.path.abspath(sys.argv[2]), work, pairs)
         print(f"{'row':31} {'vs':33} {'A s':>7} {'B s':>7} {'ratio':>6} {'goal':>6}")
         missed = 0
         for name, a, b, goal, versus in ROWS:
             a, b = expand(a, program, work), expand(b, program, work)
             # Per byte: the times over the bytes each writes.
             scale = (len(output_of(b)) / len(output_of(a))) if name.startswith("per byte") else 1
-            ratios, times_a, times_b = [], [], []
-            for i in range(pairs):
-                if i % 2 == 0:
-                    ta, tb = timed(a), timed(b)
-                else:
-                    tb, ta = timed(b), timed(a)
-                times_a.append(ta)
-                times_b.append(tb)
-                ratios.append(ta / tb * scale)
-            ratio = statistics.median(ratios)
+            ratio, time_a, time_b = paired_ratio(a, b, pairs, scale)
             verdict = "met" if ratio <= goal else "MISSED"
             missed += ratio > goal
-            print(f"{name:31} {versus:33} {statistics.median(times_a):7.3f} "
-                  f"{statistics.median(times_b):7.3f} {ratio:5.2f}x {goal:5.1f}x {verdict}")
+            print(f"{name:31} {versus:33} {time_a:7.3f} {time_b:7.3f} {ratio:5.2f}x {goal:5.1f}x "
+                  f"{verdict}")
         print(f"{len(ROWS) - missed} of {len(ROWS)} goals met")
 
 
