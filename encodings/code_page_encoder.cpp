@@ -86,7 +86,7 @@ CodePageEncoder::Result CodePageEncoder::Characters(std::string_view text, std::
   const Converted converted = codePage_.form().FromUtf8(before, o);
   o += converted.written;  // what came before a refused character, if one is
   read = std::min(converted.refusedAt, before.size());
-  if (reading_.asField) characters_ += CountUtf8Characters(before.substr(0, read));
+  if (reading_.asField && read > 0) characters_ += CountUtf8Characters(before.substr(0, read));
   if (converted.refusedAt != kNothingRefused) {
     const std::string_view character =
         text.substr(read, Utf8Length(static_cast<unsigned char>(text[read])));
