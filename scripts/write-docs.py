@@ -15,8 +15,9 @@ A drawn part lies between two marks, which name its source:
   scdoc        ; generated from SOURCE          ...  ; end of generated text
   README.txt   @generated from SOURCE@          ...  @end of generated text@
 (release/package.py leaves README.txt's marks out of the release.) A source
-is "the exit statuses", "the usage of bytesettext --help", or a part of a
-document, "FILE, part NAME", marked there as
+is "the exit statuses", "the usage of bytesettext --help", "the output of
+bytesettext ARGUMENTS" (a list the program gives, line for line), or a part
+of a document, "FILE, part NAME", marked there as
   Markdown     <!-- part NAME -->  ...  <!-- end of part -->
   scdoc        ; part NAME          ...  ; end of part
 """
@@ -139,7 +140,8 @@ class Facts:
                               capture_output=True, text=True, check=True).stdout
         self.exit_statuses = [(int(s), m) for k, s, m in
                               (row.split("\t") for row in rows.splitlines()) if k == "exit-status"]
-        usage = subprocess.run([os.path.join(build, "cli", "bytesettext"), "--help"],
+        self.program = os.path.join(build, "cli", "bytesettext")
+        usage = subprocess.run([self.program, "--help"],
                                capture_output=True, text=True, check=True).stdout
         self.usage = []
         for line in usage.splitlines():
@@ -175,6 +177,12 @@ def render(source, to, facts):
         if to == "scd":
             return [x for line in facts.usage for x in (synopsis_scd(line), "")][:-1]
         return layout([("code", facts.usage)], to, None)
+    command = re.fullmatch(r"the output of bytesettext (.+)", source)
+    if command:
+        # A list the program itself gives, line for line.
+        shown = subprocess.run([facts.program] + command.group(1).split(), capture_output=True,
+                               text=True, check=True).stdout.splitlines()
+        return layout([("code", shown)], to, None) if to == "md" else shown
     match = re.fullmatch(r"(\S+), part (.+)", source)
     if not match:
         raise SystemExit(f"no such source: {source}")
