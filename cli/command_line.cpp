@@ -38,7 +38,7 @@ bytes it stands for and warns of pieces not read as one byte. FILE (none or
 
 #ifdef _WIN32
 constexpr std::string_view kManual =
-    "The whole contract, and what differs on Windows: README.txt beside bytesettext.exe.\n";
+    "The rest, and what differs on Windows: README.txt beside bytesettext.exe.\n";
 #else
 constexpr std::string_view kManual =
     "The whole contract: man bytesettext, or README.txt in the release's zip.\n";
