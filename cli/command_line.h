@@ -33,7 +33,8 @@ struct Invocation {
 // with a one-line reason when the command line makes no sense.
 Invocation ParseCommandLine(std::span<const char* const> arguments);
 
-std::string_view UsageText();
+// --help: the usage, the options and the exit statuses.
+std::string UsageText();
 std::string_view VersionText();
 
 }  // namespace plimsett::cli

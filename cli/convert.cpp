@@ -194,7 +194,9 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
       [&] { input.CutShort(); });
   ByteSetTextDecoder decoder;
   StrictReading reading(codePage);
-  const char* const what = fromCodePage ? "the text" : "the bytes";
+  // Without a code page too the bytes written are a text, of the ANSI code
+  // page ("the bytes ... is incomplete" would not read).
+  const char* const what = "the text";
   std::vector<char> numbers(chunkSize);
   std::vector<char> converted(toCodePage ? most : 0);
   const auto place = [&] { return numbers.data(); };
@@ -231,8 +233,8 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
           if (bytes.data() != converted.data()) {
             std::memmove(converted.data(), bytes.data(), bytes.size());
           }
-          bytes = std::string_view(converted.data(),
-                                   bytes.size() + toCodePage->Finish(converted.data() + bytes.size()));
+          bytes = std::string_view(
+              converted.data(), bytes.size() + toCodePage->Finish(converted.data() + bytes.size()));
         }
       }
       if (zero != nullptr && !fromCodePage) {
@@ -258,8 +260,7 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
     FailUnconvertible(input, output, refusal, true);
   }
   if (reading.count() == 0) return std::nullopt;
-  return std::to_string(reading.count()) +
-         (reading.count() == 1 ? " piece was" : " pieces were") +
+  return std::to_string(reading.count()) + (reading.count() == 1 ? " piece was" : " pieces were") +
          " not read as exactly one byte; the first: " + reading.Describe();
 }
 

@@ -23,6 +23,7 @@ and the compression is zlib's at a fixed level.
 """
 import hashlib
 import os
+import re
 import sys
 import time
 import zipfile
@@ -64,6 +65,8 @@ def entries(build, version):
 
     with open(os.path.join(HERE, "README.txt"), encoding="utf-8") as f:
         readme = f.read().replace("@VERSION@", version)
+    # The marks around the parts scripts/write-docs.py draws from elsewhere.
+    readme = re.sub(r"(?m)^@(generated from .*|end of generated text)@\n", "", readme)
     with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
         licence = f.read()
     return [
