@@ -2,8 +2,8 @@
 // what a system call returned is taken here, apart from the call, so that
 // tests can hand it the answers a real Windows gives where Wine gives
 // others or none (access control, alternate streams, ReFS, console code
-// pages, Ctrl+C at a console read). The callers in cli/ make the calls and
-// pass the answers on.
+// pages, an ANSI code page of 65001, Ctrl+C at a console read). The
+// callers in cli/ make the calls and pass the answers on.
 #pragma once
 #ifdef _WIN32
 
@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "cli/system/console.h"
 
 namespace plimsett::cli {
 
@@ -25,9 +27,9 @@ namespace plimsett::cli {
 enum class ReadOutcome {
   kData,         // `got` bytes or characters came
   kEnd,          // the end of the input
-  kNothing,      // a pipe's writer wrote nothing: read again, it is no end
+  kNothing,      // nothing came, and the input goes on: read again
   kInterrupted,  // Ctrl+C cut a console read: read again, it is no end
-  kFailed,       // an error, in GetLastError()
+  kFailed,       // an error, in GetLastError(); a read cancelled among them
 };
 ReadOutcome ClassifyRead(bool succeeded, unsigned long got, unsigned long error,
                          unsigned long fileType, bool console,
@@ -112,21 +114,35 @@ bool KeepOwner(const OwnerSteps& steps);
 // \\.\CON, CONOUT$ and \\.\CONOUT$.
 bool NamesTheConsole(std::u16string_view given, std::u16string_view fullPath);
 
+// WideCharToMultiByte, as the program calls it: the system's own, or in
+// tests one that answers as Microsoft documents for a system that Wine
+// cannot be (one whose ANSI code page is 65001). It sets the last error
+// where it returns 0.
+using WideToMultiByte =
+    std::function<int(unsigned codePage, unsigned long flags, const wchar_t* text, int length,
+                      char* bytes, int size, const char* defaultChar, int* usedDefault)>;
+
 // Typed text, read from a console as UTF-16 (ReadConsoleW), in the code
-// page the program reads: the ANSI one (CP_ACP) or UTF-8 (CP_UTF8).
+// page the program reads: the ANSI one, `ansiCodePage` (GetACP()), or
+// UTF-8. `name` is the input's, for messages.
 class TypedText {
  public:
-  explicit TypedText(unsigned codePage) : codePage_(codePage) {}
+  TypedText(TextCodePage codePage, unsigned ansiCodePage, std::string name,
+            WideToMultiByte convert);
   // Takes what one read gave. A read that starts with Ctrl+Z is the end of
   // the input, as cmd.exe and Python take it; false then. A character the
-  // code page has no form for throws Failure (exit status 2), naming it.
+  // code page has no form for throws Failure (exit status 2), naming it; a
+  // conversion that fails otherwise throws Failure (exit status 1),
+  // naming the call and its error.
   bool Add(std::wstring_view read);
   // Moves up to `size` bytes of the converted text to `buffer`.
   std::size_t Take(char* buffer, std::size_t size);
   bool empty() const { return converted_.empty(); }
 
  private:
-  unsigned codePage_;
+  unsigned codePage_;  // a number: never CP_ACP, whose rules are another's
+  std::string name_;
+  WideToMultiByte convert_;
   std::wstring pending_;    // a high surrogate whose pair comes next
   std::string converted_;   // not yet taken
   std::size_t offset_ = 0;  // of converted_'s first byte in all converted
