@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/system/console.h"
 
@@ -91,11 +92,14 @@ bool RenameRetried(const RenameSteps& steps, unsigned long& error);
 
 // Whether AdjustTokenPrivileges, asked to enable one privilege, changed
 // the token, so that the privilege is to be put back afterwards: from its
-// return value, GetLastError() after it and the count of privileges its
-// PreviousState lists. It succeeds without enabling a privilege the token
-// lacks (ERROR_NOT_ALL_ASSIGNED), and lists only what it changed: nothing
-// for a privilege that was enabled already.
-bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount);
+// return value, GetLastError() after it, the count of privileges its
+// PreviousState lists and whether that lists the privilege as enabled. It
+// succeeds without enabling a privilege the token lacks
+// (ERROR_NOT_ALL_ASSIGNED), and lists only what it changed: nothing for a
+// privilege that was enabled already. (Wine lists that one too, as
+// enabled.)
+bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount,
+                      bool previouslyEnabled);
 
 // Gives the temporary file OUT's owner where the process may. Setting an
 // owner other than oneself needs SeRestorePrivilege enabled (an elevated
@@ -147,6 +151,41 @@ class TypedText {
   std::string converted_;   // not yet taken
   std::size_t offset_ = 0;  // of converted_'s first byte in all converted
 };
+
+// Whether GetFileAttributesW, failing with `error`, says that nothing is at
+// the path, so that there is nothing of it to keep; any other failure
+// means that the program could not look.
+bool NothingAtPath(unsigned long error);
+
+// What the volume of the file to replace says it keeps besides the data
+// (GetVolumeInformationByHandleW: FILE_NAMED_STREAMS, FILE_PERSISTENT_ACLS;
+// FAT keeps neither), or that it could not be asked.
+enum class VolumeKeeps { kYes, kNo, kUnknown };
+
+// The alternate data streams of the file to replace, from
+// FindFirstStreamW and FindNextStreamW, which are not asked on a volume
+// that keeps none. `first` and `next` give the next stream's name
+// (":NAME:$DATA", "::$DATA" for the data itself), false where the call
+// failed; `lastError` what it failed with.
+struct StreamSearch {
+  VolumeKeeps namedStreams = VolumeKeeps::kUnknown;
+  std::function<bool(std::wstring& name)> first;
+  std::function<bool(std::wstring& name)> next;
+  std::function<unsigned long()> lastError;
+};
+// The streams as ":NAME". False where they could not be listed, with the
+// call that failed in `call` and its error in `error`.
+bool ListStreams(const StreamSearch& search, std::vector<std::wstring>& streams, const char*& call,
+                 unsigned long& error);
+
+// What becomes of the replaced file's access control list, from what its
+// volume says it keeps and what GetSecurityInfo returned for it.
+enum class AccessList {
+  kCopied,   // it was read, and is given to the new file
+  kNone,     // the volume keeps none: nothing to give
+  kUnknown,  // it could not be read: the file is not to be replaced
+};
+AccessList AccessListOf(VolumeKeeps accessLists, unsigned long getSecurityInfo);
 
 }  // namespace plimsett::cli
 

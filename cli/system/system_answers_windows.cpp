@@ -104,8 +104,9 @@ bool RenameRetried(const RenameSteps& steps, unsigned long& error) {
   }
 }
 
-bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount) {
-  return succeeded && error == ERROR_SUCCESS && previousCount > 0;
+bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount,
+                      bool previouslyEnabled) {
+  return succeeded && error == ERROR_SUCCESS && previousCount > 0 && !previouslyEnabled;
 }
 
 bool KeepOwner(const OwnerSteps& steps) {
@@ -259,6 +260,41 @@ std::size_t TypedText::Take(char* buffer, std::size_t size) {
   converted_.erase(0, taken);
   offset_ += taken;
   return taken;
+}
+
+bool NothingAtPath(unsigned long error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
+}
+
+bool ListStreams(const StreamSearch& search, std::vector<std::wstring>& streams, const char*& call,
+                 unsigned long& error) {
+  if (search.namedStreams == VolumeKeeps::kNo) return true;
+  std::wstring name;
+  call = "FindFirstStreamW";
+  bool found = search.first(name);
+  const bool asFirst = !found;
+  while (found) {
+    if (name != L"::$DATA") streams.push_back(name.substr(0, name.rfind(L':')));
+    call = "FindNextStreamW";
+    found = search.next(name);
+  }
+  // ERROR_HANDLE_EOF is the end, after the first call as after the next
+  // ones. FindFirstStreamW fails with ERROR_INVALID_PARAMETER on a file
+  // system without streams, which a volume that says it keeps them is
+  // not. Any other error leaves the list unfinished.
+  error = search.lastError();
+  const bool withoutStreams =
+      asFirst && error == ERROR_INVALID_PARAMETER && search.namedStreams == VolumeKeeps::kUnknown;
+  if (error != ERROR_HANDLE_EOF && !withoutStreams) return false;
+  call = nullptr;
+  error = ERROR_SUCCESS;
+  return true;
+}
+
+AccessList AccessListOf(VolumeKeeps accessLists, unsigned long getSecurityInfo) {
+  if (accessLists == VolumeKeeps::kNo) return AccessList::kNone;
+  return getSecurityInfo == ERROR_SUCCESS ? AccessList::kCopied : AccessList::kUnknown;
 }
 
 }  // namespace plimsett::cli
