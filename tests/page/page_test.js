@@ -1380,7 +1380,7 @@ groups.screenshot = () => withBrowser(async (browser) => {
 });
 
 Object.assign(groups, require('./state_groups')({
-  engine, OUT, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
+  engine, OUT, PAGE, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
   bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage,
 }));
 

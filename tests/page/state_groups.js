@@ -2,7 +2,8 @@
 // The page as one state: the groups of page_test.js that drive it in
 // orders nobody planned.
 //   faults     each way the page was once seen to go dead, hang, convert
-//              less than it showed or say too little, as a case
+//              less than it showed or say too little, as a case; then the
+//              cases of fault_cases.js, each in a page of its own
 //   sequences  seeded random sequences of a user's actions, the page's
 //              invariants checked after every step (see below)
 // page_test.js hands in its helpers.
@@ -73,7 +74,14 @@ module.exports = (h) => {
 
   const BIG_LINE = 'Plimsett 中文字节集 1234567890\r\n';
 
+  const faultCases = require('./fault_cases')(h);
+
   groups.faults = () => withBrowser(async (browser) => {
+    // Only the cases named, where a run asks for some.
+    if (process.env.PLIMSETT_FAULT_CASE) {
+      await faultCases(browser);
+      return;
+    }
     fs.mkdirSync(OUT, { recursive: true });
     const page = await openPage(browser);
     await recordDownloads(page);
@@ -324,6 +332,9 @@ module.exports = (h) => {
     assert.equal(await text(page, 'status'),
       '复制失败：浏览器没有让这个页面使用剪贴板（浏览器不允许这样做）；剪贴板没有改变。可以“保存”为文件。');
     await noErrors(page);
+    await page.close();
+
+    await faultCases(browser);
   }, { downloads: true });
 
   // ---- Random sequences.
