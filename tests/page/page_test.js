@@ -56,20 +56,21 @@ async function setField(page, id, value) {
   await page.setValue(id, value);
 }
 
-async function choose(page, id, value) {
+// Chooses as a user does: the page hears of the change.
+async function pick(page, id, value) {
   await page.evaluate((elementId, v) => {
     const select = document.getElementById(elementId);
     select.value = v;
     if (select.value !== v) throw new Error(`no option ${v}`);
+    select.dispatchEvent(new Event('change', { bubbles: true }));
   }, id, String(value));
 }
 
-// Chooses as a user does: the page hears of the change.
-async function pick(page, id, value) {
-  await choose(page, id, value);
-  await page.evaluate((elementId) => {
-    document.getElementById(elementId).dispatchEvent(new Event('change', { bubbles: true }));
-  }, id);
+// The same, then until what the choice started (the files in the fields
+// read again) has ended.
+async function choose(page, id, value) {
+  await pick(page, id, value);
+  await page.waitFor(() => !['reading', 'converting'].includes(document.documentElement.dataset.phase));
 }
 
 const field = (page, id) => page.value(id);
@@ -531,7 +532,7 @@ groups.pieces = () => withBrowser(async (browser) => {
   assert.deepEqual(await named(), ['第 4 个字符起的片段 “hello”没有数，不产生字节']);
   assert.equal(await hinted(), false);
   // And off again, the window's rule.
-  await page.evaluate(() => { document.getElementById('more-separators').checked = false; });
+  await page.click('more-separators');
   assert.equal(await convert(page, { codePage: 936, byteSet: '97 98' }), 'a');
   await noErrors(page);
 });

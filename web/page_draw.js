@@ -1,0 +1,112 @@
+// ---- draw(): the page as the state says; the only code that writes the
+// page. Cheap enough to run after every event: what is costly (a field's
+// text, the notes) is written only where it changed.
+
+const $ = (id) => document.getElementById(id);
+const drawn = {
+  fields: {},       // id -> {source, put, under}
+  notes: null,
+  codePages: null,
+  focus: 0,
+  downloads: 0,
+};
+
+function draw() {
+  const s = state;
+  const root = document.documentElement;
+  root.dataset.phase = s.phase;
+  if (s.codePages.length > 0 && s.phase !== 'starting' && root.dataset.ready !== 'true') root.dataset.ready = 'true';
+  $('busy').hidden = !isBusy(s);
+  $('progress').value = s.job ? s.job.progress : 0;
+  for (const id of ['encode', 'decode']) {
+    if (isBusy(s)) $(id).setAttribute('aria-disabled', 'true');
+    else $(id).removeAttribute('aria-disabled');
+  }
+  const status = s.said.map((sentence) => (sentence.job === undefined ? sentence.text : runningWords(s.job, s.refused)))
+    .filter(Boolean).join(' ');
+  if ($('status').textContent !== status) $('status').textContent = status;
+  if (drawn.notes !== s.notes) {
+    drawn.notes = s.notes;
+    $('notes').replaceChildren(...s.notes.items.map(noteItem));
+    // The notes are counted from 1 after a hint.
+    const first = s.notes.items.findIndex((note) => !note.hint);
+    if (first > 0) $('notes').children[first].value = 1;
+  }
+  for (const id of FIELDS) drawField(s, id);
+  drawChoices(s);
+  if (s.focus && s.focus.n !== drawn.focus) {
+    drawn.focus = s.focus.n;
+    $(s.focus.id).focus();
+  }
+  for (; drawn.downloads < s.downloads.length; ++drawn.downloads) {
+    const { blob, name } = s.downloads[drawn.downloads];
+    download(blob, name);
+  }
+  // A file chosen is taken; the same one may be chosen again.
+  if ($('open-file').value) $('open-file').value = '';
+}
+
+function noteItem(note) {
+  const item = document.createElement('li');
+  if (note.hint) {
+    item.className = 'hint';
+    const again = document.createElement('button');
+    again.type = 'button';
+    again.id = 'read-with-separators';
+    again.textContent = '把空白、换行、，和 ; 也当作分隔再读一次';
+    item.append(note.text + ' ', again);
+  } else {
+    item.textContent = note.text;
+  }
+  return item;
+}
+
+// A field: its text where the page puts one, read only where it shows only
+// the start of something or a job writes it, and said so under it.
+function drawField(s, id) {
+  const field = s.fields[id];
+  const was = drawn.fields[id] || {};
+  const written = writes(s, id) ? s.job : null;
+  const under = written || (field.source.partial ? field.source : null);
+  if (was.source !== field.source || was.put !== field.put) {
+    if (field.source.shown !== undefined) $(id).value = field.source.shown;
+  }
+  $(id).readOnly = Boolean(under);
+  $(id).classList.toggle('dropping', s.dropping === id);
+  if (was.under !== under) {
+    const note = $(id + '-partial');
+    note.hidden = !under;
+    note.replaceChildren();
+    if (written) {
+      note.append(writtenWords(written));
+    } else if (under) {
+      const release = document.createElement('button');
+      release.type = 'button';
+      release.className = 'release';
+      release.textContent = '清空后输入';
+      note.append(partialWords(id, field.source) + ' ', release);
+    }
+  }
+  drawn.fields[id] = { source: field.source, put: field.put, under };
+}
+
+function drawChoices(s) {
+  if (drawn.codePages !== s.codePages) {
+    drawn.codePages = s.codePages;
+    $('code-page').replaceChildren(...s.codePages.map((page) => {
+      const option = document.createElement('option');
+      option.value = String(page);
+      option.textContent = CODE_PAGE_NAMES[page] ? `${page} ${CODE_PAGE_NAMES[page]}` : String(page);
+      return option;
+    }));
+  }
+  for (const [name, { control }] of Object.entries(CHOICES)) {
+    const element = $(control);
+    const value = s.choices[name];
+    if (element.type === 'checkbox') {
+      if (element.checked !== value) element.checked = value;
+    } else if (element.value !== value && (name !== 'codePage' || s.codePages.length > 0)) {
+      element.value = value;
+    }
+  }
+}
