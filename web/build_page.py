@@ -95,7 +95,7 @@ def module_layout(source):
 
 
 PAGE_SCRIPTS = ["module_use.js", "page_table.js", "page_words.js", "page_state.js", "page_jobs.js",
-                "page_draw.js", "page.js"]
+                "page_selection.js", "page_draw.js", "page.js"]
 WORKER_SCRIPTS = ["module_use.js", "worker.js"]
 
 

@@ -105,7 +105,7 @@ $('save-decoded-text').addEventListener('click', () => dispatch({ type: 'save', 
 $('copy-byte-set').addEventListener('click', () => dispatch({ type: 'copy', field: 'byte-set' }));
 $('copy-decoded-text').addEventListener('click', () => dispatch({ type: 'copy', field: 'decoded-text' }));
 
-// ---- Typing and pasting.
+// ---- Typing, pasting and selecting.
 
 // A field lays a long text out again and again, for seconds each time: a
 // paste this long (in UTF-8) is kept as the field's source instead, as an
@@ -140,7 +140,19 @@ for (const id of FIELDS) {
     dispatch({ type: 'type', field: id, pasted,
       before: field.value.slice(0, field.selectionStart), after: field.value.slice(field.selectionEnd) });
   });
+  // The selection, where the user moves it: by mouse or by keyboard.
+  const selected = () => {
+    if (document.activeElement !== field) return;
+    const { selection } = state;
+    if (selection && selection.field === id && selection.start === field.selectionStart && selection.end === field.selectionEnd) return;
+    dispatch({ type: 'select', field: id, start: field.selectionStart, end: field.selectionEnd });
+  };
+  for (const type of ['select', 'selectionchange', 'keyup', 'mouseup', 'focus']) field.addEventListener(type, selected);
 }
+document.addEventListener('selectionchange', () => {
+  const id = document.activeElement && document.activeElement.id;
+  if (FIELDS.includes(id)) $(id).dispatchEvent(new Event('selectionchange'));
+});
 
 // ---- Start.
 
@@ -154,7 +166,7 @@ if (typeof WebAssembly !== 'object') {
   dispatch({ type: 'unable', error: { name: 'NoWebAssembly' } });
 } else {
   compiled = WebAssembly.compile(moduleBytes);
-  compiled.catch((error) => dispatch({ type: 'unable', error }));
+  compiled.then(startOwn, (error) => dispatch({ type: 'unable', error }));
   startWorker();
   ready.then((codePages) => dispatch({ type: 'ready', codePages, remembered: remembered(), address: addressCodePage() }),
     (error) => dispatch({ type: 'unable', error }));

@@ -7,6 +7,8 @@ const drawn = {
   fields: {},       // id -> {source, put, under}
   notes: null,
   codePages: null,
+  mapped: null,
+  select: 0,
   focus: 0,
   downloads: 0,
 };
@@ -34,6 +36,7 @@ function draw() {
   }
   for (const id of FIELDS) drawField(s, id);
   drawChoices(s);
+  drawSelection(s);
   if (s.focus && s.focus.n !== drawn.focus) {
     drawn.focus = s.focus.n;
     $(s.focus.id).focus();
@@ -46,7 +49,7 @@ function draw() {
   if ($('open-file').value) $('open-file').value = '';
 }
 
-function noteItem(note) {
+function noteItem(note, index) {
   const item = document.createElement('li');
   if (note.hint) {
     item.className = 'hint';
@@ -55,6 +58,14 @@ function noteItem(note) {
     again.id = 'read-with-separators';
     again.textContent = '把空白、换行、，和 ; 也当作分隔再读一次';
     item.append(note.text + ' ', again);
+  } else if (selectable(note)) {
+    // A note names a piece or a character: a click selects it.
+    const select = document.createElement('button');
+    select.type = 'button';
+    select.className = 'note';
+    select.dataset.index = String(index);
+    select.textContent = note.text;
+    item.append(select);
   } else {
     item.textContent = note.text;
   }
@@ -109,4 +120,21 @@ function drawChoices(s) {
       element.value = value;
     }
   }
+}
+
+// The selection the user made, mapped into the other fields, and the line
+// that says which characters gave which bytes.
+function drawSelection(s) {
+  if (s.select && s.select.n !== drawn.select) {
+    drawn.select = s.select.n;
+    $(s.select.field).setSelectionRange(s.select.start, s.select.end);
+  }
+  if (drawn.mapped === s.mapped) return;
+  drawn.mapped = s.mapped;
+  for (const { field, start, end } of s.mapped ? s.mapped.ranges : []) {
+    if (document.activeElement !== $(field)) $(field).setSelectionRange(start, end);
+  }
+  const line = s.mapped ? s.mapped.line : [];
+  $('selection').hidden = line.length === 0;
+  $('selection').textContent = line.join('  ');
 }

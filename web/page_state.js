@@ -50,14 +50,18 @@ const state = {
   reread: false,       // the reading of files changed while something ran
   said: [],            // the status line: {text}, or {job: id} where a job's words go
   refused: [],         // what the page refused while the job runs ('' for a conversion)
-  notes: { items: [] },  // the list under the status line
+  notes: { items: [], pair: null },  // the list under the status line, and its conversion
+  pairs: {},           // 'encode', 'decode': the fields the last such conversion joined
+  selection: null,     // where the user selects: {field, start, end}
+  mapped: null,        // what that selects elsewhere, and the line under the fields
+  select: null,        // a selection the page makes: {field, start, end, n}
   focus: null,         // where the focus goes: {id, n}
   dropping: null,      // the field a file is dragged over
   downloads: [],       // files handed to the browser: {blob, name}
 };
 
 let lastId = 0;
-let asked = 0;  // numbers the page's moves of the focus
+let asked = 0;  // numbers the page's own selections and moves of the focus
 
 const isBusy = (s) => s.phase === 'reading' || s.phase === 'converting';
 const sourceOf = (s, id) => s.fields[id].source;
@@ -89,7 +93,7 @@ function rowOf(s, event) {
   switch (event.type) {
     case 'choose': return event.again || CHOICES[event.name].rereads ? 'reading' : 'option';
     case 'save': case 'copy': return keeping(s, event);
-    case 'drag': return 'look';
+    case 'select': case 'note': case 'drag': return 'look';
     default: return event.type;
   }
 }
@@ -187,7 +191,7 @@ function cancel(s, rule, effects) {
   }
   if (rule.to) s.phase = rule.to;
   s.said = said.map((text) => ({ text }));
-  s.notes = { items: [] };
+  s.notes = { items: [], pair: null };
   s.refused = [];
 }
 
@@ -213,7 +217,7 @@ function start(s, phase, event, job, effects) {
     s.said.push(slot);
   } else {
     s.said = [slot];
-    s.notes = { items: [] };
+    s.notes = { items: [], pair: null };
   }
   effects.push(() => perform(job));
 }
@@ -380,10 +384,22 @@ const ACT = {
       field.source = typed();
       field.name = null;
     }
+    s.selection = null;
+    s.mapped = null;
   },
 
   look(s, event) {
-    s.dropping = event.field;
+    if (event.type === 'drag') {
+      s.dropping = event.field;
+    } else if (event.type === 'note') {
+      const at = noteRange(s, event.index);
+      if (!at) return;
+      s.select = { ...at, n: ++asked };
+      s.focus = { id: at.field, n: asked };
+      selectionTaken(s, at);
+    } else {
+      selectionTaken(s, event);
+    }
   },
 
   ready(s, event, rule) {
@@ -455,7 +471,12 @@ const ENDED = {
     }
     setSource(s, job.to, source);
     s.fields[job.to].name = job.base || null;
-    s.notes = { items: notesOf(result, job.page, { decode: job.decode, separators: job.choices.separators }) };
+    const pair = {
+      n: job.id, decode: job.decode, from: job.from, to: job.to, fromSource: job.held, toSource: source, page: job.page,
+      request: job.request, separators: job.choices.separators,
+    };
+    s.pairs[job.decode ? 'decode' : 'encode'] = pair;
+    s.notes = { items: notesOf(result, job.page, { decode: job.decode, separators: job.choices.separators }), pair };
     ended(s, rule, convertedWords(result, job.page, job.decode));
   },
 
@@ -493,7 +514,7 @@ const ENDED = {
 
   write(s, rule, job, result) {
     s.downloads.push({ blob: result.blob, name: job.name });
-    s.notes = { items: notesOf(result, job.page, {}) };
+    s.notes = { items: notesOf(result, job.page, {}), pair: null, field: job.field };
     ended(s, rule, result.noteCount > 0
       ? `已按代码页 ${job.page} 保存 ${job.name}；有 ${count(result.noteCount)} 处无法如实转换，见下。`
       : `已按代码页 ${job.page} 保存 ${job.name}（${describeSize(result.size)}）。`);

@@ -105,12 +105,12 @@ function describeNote(note, page) {
 // something other than a comma: "97 98", "97\n98", "97，98", "97;98".
 const SEPARATED = /^[\s\u3000]*[+\-＋－]?[0-9０-９]+[\s\u3000;；，、]+[+\-＋－]?[0-9０-９]/;
 
-// The list under the status line for a conversion's result: each note,
-// then a count of the rest; the
+// The list under the status line for a conversion's result: each note with
+// what it names (`note`, for selecting it), then a count of the rest; the
 // hint first where a decode read without the other separators and the
 // pieces look separated by them.
 function notesOf(result, page, { decode, separators }) {
-  const notes = result.notes.map((note) => ({ text: describeNote(note, page) }));
+  const notes = result.notes.map((note) => ({ text: describeNote(note, page), note }));
   if (result.noteCount > result.notes.length) notes.push({ text: `……另有 ${count(result.noteCount - result.notes.length)} 处` });
   const separated = result.notes.some((note) => note.kind === KINDS.pieceTextAfterNumber && SEPARATED.test(note.text));
   if (decode && separated && !separators) {

@@ -228,6 +228,7 @@ async function launchPuppeteer(engine, downloads) {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const KEYS = {
   Tab: '\uE004', Enter: '\uE007', Space: '\uE00D', Shift: '\uE008', Backspace: '\uE003', Escape: '\uE00C', End: '\uE010',
+  ArrowLeft: '\uE012', ArrowRight: '\uE014',
 };
 
 // Runs `fn` in the page with `args`; its value or its error comes back.

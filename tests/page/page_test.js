@@ -1380,6 +1380,8 @@ groups.screenshot = () => withBrowser(async (browser) => {
   await noErrors(page);
 });
 
+groups.selection = require('./selection_cases')({ field, choose, setField, press, noErrors, withBrowser, openPage });
+
 Object.assign(groups, require('./state_groups')({
   engine, OUT, PAGE, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
   bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage,

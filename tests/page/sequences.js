@@ -315,6 +315,20 @@ module.exports = (h) => {
         await page.evaluate((fieldId) => document.querySelector(`#${fieldId}-partial .release`)?.click(), id);
         return id;
       }],
+      [3, 'select', ['look'], async () => {
+        const id = r.pick(FIELDS);
+        const length = (await field(page, id)).length;
+        const at = r.below(Math.min(length, 200) + 1);
+        await page.focus(id);
+        await page.evaluate((fieldId, start) => document.getElementById(fieldId).setSelectionRange(start, start), id, at);
+        await page.press('ArrowRight', { shift: r.below(2) === 0 });
+        return `${id} at ${at}`;
+      }],
+      [1, 'a note', ['look'], () => page.evaluate(() => {
+        const notes = document.querySelectorAll('#notes .note');
+        if (notes.length > 0) notes[0].click();
+        return `${notes.length} notes`;
+      })],
       [1, 'drag over', ['look'], () => page.evaluate(() => {
         const data = new DataTransfer();
         data.items.add(new File(['x'], 'over.txt'));
