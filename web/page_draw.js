@@ -16,11 +16,12 @@ const drawn = {
 function draw() {
   const s = state;
   const root = document.documentElement;
-  root.dataset.phase = s.phase;
+  if (root.dataset.phase !== s.phase) root.dataset.phase = s.phase;
   if (s.codePages.length > 0 && s.phase !== 'starting' && root.dataset.ready !== 'true') root.dataset.ready = 'true';
-  $('busy').hidden = !isBusy(s);
+  if ($('busy').hidden === isBusy(s)) $('busy').hidden = !isBusy(s);
   $('progress').value = s.job ? s.job.progress : 0;
   for (const id of ['encode', 'decode']) {
+    if (isBusy(s) === $(id).hasAttribute('aria-disabled')) continue;
     if (isBusy(s)) $(id).setAttribute('aria-disabled', 'true');
     else $(id).removeAttribute('aria-disabled');
   }
@@ -82,8 +83,8 @@ function drawField(s, id) {
   if (was.source !== field.source || was.put !== field.put) {
     if (field.source.shown !== undefined) $(id).value = field.source.shown;
   }
-  $(id).readOnly = Boolean(under);
-  $(id).classList.toggle('dropping', s.dropping === id);
+  if ($(id).readOnly !== Boolean(under)) $(id).readOnly = Boolean(under);
+  if ($(id).classList.contains('dropping') !== (s.dropping === id)) $(id).classList.toggle('dropping');
   if (was.under !== under) {
     const note = $(id + '-partial');
     note.hidden = !under;
