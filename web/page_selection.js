@@ -231,17 +231,41 @@ class BytesSide extends Side {
       this.text += decoded.slice(0, i);
       from = end;
     }
+    // A mark every BLOCK characters, stepping as walk() does.
     this.marks = { field: [0], bytes: [0], characters: [0], text: [0] };
-    let count = 0;
-    this.walk(0, (unit) => {
-      if (++count % BLOCK === 0) {
-        this.marks.field.push(unit.at + unit.length);
-        this.marks.bytes.push(unit.from + unit.bytes.length);
-        this.marks.characters.push(unit.characters + unit.count);
-        this.marks.text.push(unit.next);
+    let at = 0;
+    let from = 0;
+    let characters = 0;
+    for (let i = 0, count = 1; i < this.text.length && at < shown && from < bytes.length; ++count) {
+      const step = this.step(i, from);
+      at += step.shown;
+      from += step.length;
+      characters += step.count;
+      i += step.size;
+      if (count % BLOCK === 0) {
+        this.marks.field.push(at);
+        this.marks.bytes.push(from);
+        this.marks.characters.push(characters);
+        this.marks.text.push(i);
       }
-      return true;
-    });
+    }
+  }
+
+  // The character of the text at `i`, decoded from byte `from`: its units
+  // in the text (`size`), in the field (`shown`), its bytes (`length`),
+  // the characters the module counts in it (`count`), and whether it
+  // stands for bytes that are no character. A CR LF is one, as the field
+  // shows it.
+  step(i, from) {
+    const { text } = this;
+    const replaced = text[i] === '\uFFFD' && this.replaced.has(from);
+    const size = text.codePointAt(i) > 0xFFFF ? 2 : 1;
+    let length = this.lengthAt(from, text[i]);
+    if (text[i] === '\r' && text[i + 1] === '\n') {
+      length += this.lengths[from + length];
+      return { size: 2, shown: 1, length, count: 2, replaced };
+    }
+    return { size, shown: size, length, count: 1, replaced };
   }
 
   // The bytes of the character `character` decoded from at offset `at`.
@@ -255,24 +279,16 @@ class BytesSide extends Side {
     let from = this.marks.bytes[m];
     let characters = this.marks.characters[m];
     for (let i = this.marks.text[m]; i < text.length && at < this.shown && from < input.length;) {
-      let size = text.codePointAt(i) > 0xFFFF ? 2 : 1;
-      let length = this.lengthAt(from, text[i]);
-      const replaced = text[i] === '\uFFFD' && this.replaced.has(from);
-      if (text[i] === '\r' && text[i + 1] === '\n') {
-        length += this.lengths[from + length];
-        size = 2;
-      }
-      const crLf = size === 2 && text[i] === '\r';
-      const shownLength = crLf ? 1 : size;
+      const step = this.step(i, from);
       const unit = {
-        at, length: shownLength, from, bytes: input.subarray(from, from + length), text: text.slice(i, i + size), characters,
-        count: crLf ? 2 : 1, replaced, next: i + size, last: i + size >= text.length || at + shownLength >= this.shown,
+        at, length: step.shown, from, bytes: input.subarray(from, from + step.length), text: text.slice(i, i + step.size),
+        characters, count: step.count, replaced: step.replaced, last: i + step.size >= text.length || at + step.shown >= this.shown,
       };
       if (!visit(unit)) return;
-      at += shownLength;
-      from += length;
-      characters += unit.count;
-      i += size;
+      at += step.shown;
+      from += step.length;
+      characters += step.count;
+      i += step.size;
     }
   }
 }

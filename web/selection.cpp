@@ -12,6 +12,7 @@
 
 #include "core/byte_set_text.h"
 #include "core/piece_faults.h"
+#include "core/plain_pieces.h"
 #include "core/text_rules.h"
 #include "encodings/code_page.h"
 
@@ -24,7 +25,7 @@ std::vector<unsigned char> input;
 // A piece: where it ends (its comma, or the end of the input), the bytes
 // it gives, its fault (0, or PieceFault::Kind) and what it reads as.
 std::vector<std::uint32_t> pieces;
-std::vector<unsigned char> given;
+std::vector<char> given;
 std::vector<std::uint8_t> lengths;
 
 std::string_view Input(std::size_t n) { return {reinterpret_cast<const char*>(input.data()), n}; }
@@ -37,17 +38,71 @@ const encodings::CodePage& Opened(unsigned number) {
   return *page;
 }
 
-void AddPiece(std::string_view piece, std::size_t end) {
-  const Text bytes = DecodeByteSetText(piece);
-  PieceFaultFinder finder(1);
-  finder.Check(piece);
-  finder.Finish();
-  const PieceFault* fault = finder.kept().empty() ? nullptr : &finder.kept()[0];
-  pieces.insert(pieces.end(),
-                {static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(bytes.size()),
-                 fault ? static_cast<std::uint32_t>(fault->kind) : 0u, fault ? fault->value : 0u});
-  given.insert(given.end(), bytes.begin(), bytes.end());
-}
+// The pieces of a byte-set text, read one after the other by one decoder
+// and one finder of faults, each as the lenient reading reads it among the
+// others: the decoder writes a piece's bytes at its comma.
+class PieceReader {
+ public:
+  // Reads the piece `chunk` (with its comma, unless `last`), which ends at
+  // `end`.
+  void Read(std::string_view chunk, std::size_t end, bool last) {
+    const std::size_t written = Decode(chunk, last);
+    const std::uint64_t faults = finder_.count();
+    finder_.Check(chunk);
+    if (last) finder_.Finish();
+    std::uint32_t kind = 0;
+    std::uint32_t value = 0;
+    if (finder_.count() != faults) {
+      // Which fault, from the piece alone (the finder keeps none).
+      PieceFaultFinder alone(1);
+      alone.Check(chunk.substr(0, last ? chunk.size() : chunk.size() - 1));
+      alone.Finish();
+      kind = static_cast<std::uint32_t>(alone.kept()[0].kind);
+      value = alone.kept()[0].value;
+    }
+    Add(end, written, kind, value);
+  }
+
+  // Reads the run of whole pieces, each with its comma, that begins at
+  // `start` and that the core finds plain: each is one byte
+  // (detail::PlainPiecesAt); returns its length, 0 where there is none.
+  std::size_t ReadPlain(std::string_view bytes, std::size_t start) {
+    if (bytes.size() - start < detail::kPlainPiecesWindow) return 0;
+    const std::size_t run =
+        detail::PlainPiecesAt(reinterpret_cast<const std::uint8_t*>(bytes.data() + start));
+    if (run == 0) return 0;
+    const std::string_view chunk = bytes.substr(start, run);
+    Decode(chunk, false);
+    finder_.SkipSound(chunk);
+    for (std::size_t i = 0, byte = 0; i < run; ++i) {
+      if (chunk[i] == ',') Add(start + i, 1, 0, 0, byte++);
+    }
+    return run;
+  }
+
+ private:
+  std::size_t Decode(std::string_view chunk, bool last) {
+    out_.resize(ByteSetTextDecoder::MaxOutput(chunk.size()) + ByteSetTextDecoder::kMaxFinishOutput);
+    written_ = decoder_.Decode(chunk, out_.data());
+    if (last) written_ += decoder_.Finish(out_.data() + written_);
+    return written_;
+  }
+
+  // A piece that gave `count` bytes, from byte `at` of what the last
+  // Decode wrote.
+  void Add(std::size_t end, std::size_t count, std::uint32_t kind, std::uint32_t value,
+           std::size_t at = 0) {
+    pieces.insert(pieces.end(), {static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(count),
+                                 kind, value});
+    given.insert(given.end(), out_.begin() + static_cast<std::ptrdiff_t>(at),
+                 out_.begin() + static_cast<std::ptrdiff_t>(at + count));
+  }
+
+  ByteSetTextDecoder decoder_;
+  PieceFaultFinder finder_{0};
+  std::vector<char> out_;
+  std::size_t written_ = 0;
+};
 
 }  // namespace
 }  // namespace plimsett::web
@@ -62,30 +117,35 @@ PLIMSETT_EXPORT("selection_input") unsigned char* SelectionInput(std::size_t n) 
 
 // Cuts the `n` bytes of input into pieces where the lenient reading cuts
 // them, at every comma that is not the second byte of a character, and
-// reads each alone, as it is read among the others; returns how many.
+// reads each; returns how many.
 PLIMSETT_EXPORT("selection_pieces") std::size_t SelectionPieces(std::size_t n) {
   web::pieces.clear();
   web::given.clear();
   const std::string_view bytes = web::Input(n);
+  web::PieceReader reader;
   std::size_t start = 0;
   for (std::size_t i = 0; i < n;) {
+    if (i == start) {
+      if (const std::size_t run = reader.ReadPlain(bytes, start); run != 0) {
+        start = i += run;
+        continue;
+      }
+    }
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     if (byte == ',') {
-      web::AddPiece(bytes.substr(start, i - start), i);
+      reader.Read(bytes.substr(start, i + 1 - start), i, false);
       start = ++i;
     } else {
       i += plimsett::detail::IsLeadByte(byte) ? 2 : 1;
     }
   }
-  web::AddPiece(bytes.substr(start), n);
+  reader.Read(bytes.substr(start), n, true);
   return web::pieces.size() / 4;
 }
 PLIMSETT_EXPORT("selection_piece_list") const std::uint32_t* SelectionPieceList() {
   return web::pieces.data();
 }
-PLIMSETT_EXPORT("selection_given") const unsigned char* SelectionGiven() {
-  return web::given.data();
-}
+PLIMSETT_EXPORT("selection_given") const char* SelectionGiven() { return web::given.data(); }
 
 // For each of the `n` bytes of input, the length of a character of code
 // page `number` that begins there, as the code page counts it (a GB18030

@@ -51,6 +51,11 @@ module.exports = (h) => {
     // with the byte after it, the comma: one piece.
     ['decoded: a comma that is the second byte of a character', 1252, 'byte-set', '97,é,98', 'crlf', [5, 7], ['', 1], '第 4 个字符起的片段 “é,98”没有数，不产生字节', false],
     ['decoded: bytes that are no character', 936, 'byte-set', '129,255,97', 'crlf', [0, 7], ['\uFFFD', 0], 'U+FFFD：81 FF（129,255）不是代码页 936 的字符'],
+    // Past the hundred notes that the module keeps of one reading.
+    ['decoded: after 150 bytes that are no character', 936, 'byte-set', '129,255,'.repeat(150) + '97', 'crlf', [1200, 1202], ['a', 150], 'a U+0061：61（97）'],
+    ['decoded: the 120th of them', 936, 'byte-set', '129,255,'.repeat(150) + '97', 'crlf', [952, 959], ['\uFFFD', 119], 'U+FFFD：81 FF（129,255）不是代码页 936 的字符'],
+    // Runs of plain pieces, then one that is not.
+    ['decoded: a piece after a hundred plain ones', 936, 'byte-set', '97,'.repeat(100) + 'x,98', 'crlf', [302, 304], ['b', 100], 'b U+0062：62（98）'],
   ];
   const other = (id) => (id === 'text' ? 'byte-set' : id === 'byte-set' ? 'decoded-text' : 'byte-set');
 
@@ -111,6 +116,12 @@ module.exports = (h) => {
     await selectIn(page, 'text', 899999, 900000);
     const beyond = await selected(page, 'byte-set');
     assert.ok(beyond.line.includes('x U+0078：78（120）'), 'said, beyond what the result shows');
+    // A long byte-set text decoded: its end, each way.
+    await converted(page, 936, 'byte-set', '97,'.repeat(299999) + '98', 'crlf');
+    await selectIn(page, 'byte-set', 899997, 899999);
+    assert.deepEqual(await selected(page, 'decoded-text').then(({ text, start }) => [text, start]), ['b', 299999]);
+    await selectIn(page, 'decoded-text', 299998, 299999);
+    assert.deepEqual(await selected(page, 'byte-set').then(({ text, start }) => [text, start]), ['97', 899994]);
     // Typed into, the text no longer stands for what was converted.
     await setField(page, 'text', 'abc');
     await selectIn(page, 'text', 0, 1);
