@@ -289,10 +289,13 @@ const ACT = {
     if (!event.again) choose(s, event.name, event.value, effects, !event.address);
     const opened = FIELDS.filter((id) => sourceOf(s, id).kind === 'opened');
     if (rule.how === 'keep') {
-      if (opened.length > 0 && !s.reread) {
+      // A file being read now is read with the choices it started with:
+      // it too is read again.
+      const reading = s.job.kind === 'open' || s.job.kind === 'reread';
+      if ((opened.length > 0 || reading) && !s.reread) {
         add(s, `读法已改变：打开的文件将在${s.phase === 'reading' ? '读取' : '转换'}结束后重新读取。`);
+        s.reread = true;
       }
-      s.reread = s.reread || opened.length > 0;
       return;
     }
     if (rule.how !== 'start' || opened.length === 0) return;

@@ -5,10 +5,8 @@
 // what was typed, where its fields, choices and words disagree, or where it
 // goes dead. PLIMSETT_FAULT_CASE (a pattern) runs only the cases it names.
 //
-// Jobs are held where they read a file: the page reads every file through
-// Blob.prototype.arrayBuffer, which gateReads() makes wait until
-// releaseReads(), so that an action lands in the middle of a job however
-// fast the machine is.
+// Jobs are held where they read a file (gateReads, page_test.js), so that
+// an action lands in the middle of a job however fast the machine is.
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -16,7 +14,7 @@ const path = require('node:path');
 
 module.exports = (h) => {
   const { engine, OUT, PAGE, PAGE_URL, field, text, pick, choose, setField, openFile, noErrors, recordCopies,
-    recordDownloads, openPage } = h;
+    recordDownloads, openPage, gateReads } = h;
   const phase = (page) => page.evaluate(() => document.documentElement.dataset.phase);
   // Until `fn` is true in the page; a page that never gets there fails the
   // case within half a minute, so that the other cases still run.
@@ -29,16 +27,6 @@ module.exports = (h) => {
   const settled = (page) => until(page, () => document.documentElement.dataset.phase === 'idle');
   const status = (page) => text(page, 'status');
 
-  function gateReads() {
-    const read = Blob.prototype.arrayBuffer;
-    let open;
-    const gate = new Promise((resolve) => { open = resolve; });
-    Blob.prototype.arrayBuffer = function () { return gate.then(() => read.call(this)); };
-    window.releaseReads = () => {
-      Blob.prototype.arrayBuffer = read;
-      open();
-    };
-  }
   const release = (page) => page.evaluate(() => window.releaseReads && window.releaseReads());
 
   // Files put into a field as dropped there: `files` are [name, bytes or text].
@@ -145,6 +133,18 @@ module.exports = (h) => {
     await settled(page);
     assert.match(await status(page), /^完成（代码页 936）/);
     assert.equal(await field(page, 'byte-set'), '214,208,206,196,97,98,99');
+    await works(page);
+  });
+
+  fault('a code page chosen while a file is opened reads that file in it', async (page) => {
+    await page.evaluate(gateReads);
+    await dropFiles(page, 'text', [['gbk.txt', [0xD6, 0xD0, 0xCE, 0xC4]]]);
+    assert.equal(await phase(page), 'reading');
+    await pick(page, 'code-page', 1252);
+    await release(page);
+    await settled(page);
+    assert.match(await status(page), /已打开 gbk\.txt（4 字节，按 代码页 1252 读）/);
+    assert.equal(await field(page, 'text'), 'ÖÐÎÄ', 'read as the chooser says');
     await works(page);
   });
 

@@ -116,6 +116,22 @@ async function noErrors(page) {
   assert.deepEqual((await page.errors()).filter((error) => !PROVOKED.test(error)), []);
 }
 
+// In the page: every read of a file (the page reads each through
+// Blob.prototype.arrayBuffer) waits until window.releaseReads(), so that a
+// job is held where it reads. Held already, nothing more.
+function gateReads() {
+  if (window.releaseReads) return;
+  const read = Blob.prototype.arrayBuffer;
+  let open;
+  const gate = new Promise((resolve) => { open = resolve; });
+  Blob.prototype.arrayBuffer = function () { return gate.then(() => read.call(this)); };
+  window.releaseReads = () => {
+    Blob.prototype.arrayBuffer = read;
+    window.releaseReads = null;
+    open();
+  };
+}
+
 // ---- bytesettext, the native build's: the reference for files.
 
 function bytesettext(args, input) {
@@ -1384,7 +1400,7 @@ groups.selection = require('./selection_cases')({ field, choose, setField, press
 
 Object.assign(groups, require('./state_groups')({
   engine, OUT, PAGE, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
-  bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage,
+  bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage, gateReads,
 }));
 
 const group = process.argv[3];

@@ -24,7 +24,7 @@ const path = require('node:path');
 
 module.exports = (h) => {
   const { engine, OUT, field, pick, choose, setField, press, noErrors, bytesettext, withBrowser, openPage,
-    undo, pasteAt, BIG_LINE } = h;
+    undo, pasteAt, BIG_LINE, gateReads } = h;
   const lf = (s) => s.replace(/\r\n?/g, '\n');
   const crlf = (s) => lf(s).replace(/\n/g, '\r\n');
   const phase = (page) => page.evaluate(() => document.documentElement.dataset.phase);
@@ -62,7 +62,7 @@ module.exports = (h) => {
       const status = s.said.map((sentence) => (sentence.job === undefined ? sentence.text : runningWords(s.job, s.refused)))
         .filter(Boolean).join(' ');
       window.steps.push({ row, from, how: TABLE[row][from].how, to: s.phase, type: event.type, status,
-        queued: s.queue.length - queued, refused: job && s.job !== job ? refused : [] });
+        queued: s.queue.length - queued, refused: row === 'end' && job && s.job !== job ? refused : [] });
       if (s.job && s.job !== job && s.job.kind === 'convert') {
         const { decode, held, request, page, choices } = s.job;
         window.started.push({ id: s.job.id, decode, kind: held.kind, name: held.name, encoding: held.encoding,
@@ -185,7 +185,16 @@ module.exports = (h) => {
         const { codePage, fileEncoding } = seen.choices;
         for (const read of seen.opened) assert.deepEqual(read, { codePage, fileEncoding }, 'a file in a field read as the choices say');
       }
-      for (const start of seen.started) {
+      // Those started since, read with those that ended: one that starts
+      // and ends between two readings is in both.
+      const ended = await page.evaluate(async () => {
+        const out = [];
+        for (const { id, said, source } of window.finished.splice(0)) {
+          out.push({ id, said, whole: await (source.kind === 'kept' ? source.blob.text() : source.text) });
+        }
+        return { ended: out, started: window.started.splice(0) };
+      });
+      for (const start of [...seen.started, ...ended.started]) {
         if (start.kind === 'result') start.whole = start.text;
         if (start.kind === 'kept') {
           start.whole = await page.evaluate((id) => {
@@ -196,14 +205,7 @@ module.exports = (h) => {
         }
         starts.set(start.id, start);
       }
-      const ended = await page.evaluate(async () => {
-        const out = [];
-        for (const { id, said, source } of window.finished.splice(0)) {
-          out.push({ id, said, whole: await (source.kind === 'kept' ? source.blob.text() : source.text) });
-        }
-        return out;
-      });
-      for (const end of ended) {
+      for (const end of ended.ended) {
         const start = starts.get(end.id);
         starts.delete(end.id);
         assert.ok(start, `a conversion ended that was not started: ${end.said}`);
@@ -291,7 +293,9 @@ module.exports = (h) => {
         const id = r.pick(['copy-byte-set', 'copy-decoded-text']);
         const before = await page.evaluate(() => window.statuses.length);
         await page.click(id);
-        await page.waitFor((n) => window.statuses.slice(n).some((said) => /已复制|复制失败|没有复制|不便复制|页面无法启动/.test(said)), before);
+        // A copy that waits for a file held can end only once it is let go.
+        await page.waitFor((n) => Boolean(window.releaseReads)
+          || window.statuses.slice(n).some((said) => /已复制|复制失败|没有复制|不便复制|页面无法启动/.test(said)), before);
         return id;
       }],
       [8, 'type', ['type'], async () => {
@@ -337,6 +341,10 @@ module.exports = (h) => {
       })],
       [2, 'Esc', ['cancel'], async () => { await page.press('Escape'); }],
       [2, 'cancel', ['cancel'], async () => { await page.evaluate(() => document.getElementById('cancel').click()); }],
+      // The page's reads of files held for a while, so that what comes
+      // next lands in the middle of a job.
+      [2, 'hold the files', [], () => page.evaluate(gateReads)],
+      [3, 'let the files go', [], () => page.evaluate(() => window.releaseReads && window.releaseReads())],
       [6, 'wait', [], async () => { const ms = r.pick([0, 10, 50, 200, 500]); await new Promise((resolve) => setTimeout(resolve, ms)); return `${ms} ms`; }],
     ];
     const users = Object.keys(table).filter((row) => table[row].by === 'user');
@@ -362,6 +370,7 @@ module.exports = (h) => {
         await check(step);
       }
       // Whatever ran ends, and the page still converts.
+      await page.evaluate(() => window.releaseReads && window.releaseReads());
       for (let waited = 0; (await phase(page)) !== 'idle'; waited += 100) {
         assert.ok(waited < 120000, `still ${await phase(page)} two minutes after the last step`);
         await new Promise((resolve) => setTimeout(resolve, 100));

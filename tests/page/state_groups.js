@@ -70,7 +70,8 @@ module.exports = (h) => {
       await page.page.keyboard.press('v');
       await page.page.keyboard.up('Control');
     }
-    await page.waitFor(() => document.getElementById('status').textContent.startsWith('已粘贴'));
+    // Said after what runs, where something does.
+    await page.waitFor(() => document.getElementById('status').textContent.includes('已粘贴'));
   }
 
   const BIG_LINE = 'Plimsett 中文字节集 1234567890\r\n';
