@@ -156,11 +156,6 @@ document.addEventListener('selectionchange', () => {
 
 // ---- Start.
 
-state.choices = Object.fromEntries(Object.entries(CHOICES).map(([name, { control }]) => {
-  const element = $(control);
-  return [name, element.type === 'checkbox' ? element.checked : element.value];
-}));
-state.choices.codePage = '936';
 draw();
 if (typeof WebAssembly !== 'object') {
   dispatch({ type: 'unable', error: { name: 'NoWebAssembly' } });

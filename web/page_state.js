@@ -43,7 +43,16 @@ const state = {
   phase: 'starting',
   codePages: [],       // what the worker offers, once it has started
   unable: null,        // why the page cannot start
-  choices: null,       // {codePage, fileEncoding, separators, lineBreak, saveEncoding}
+  // {codePage, fileEncoding, separators, lineBreak, saveEncoding}: as the
+  // controls show them when the page loads, and code page 936 until the
+  // worker says which it offers.
+  choices: {
+    ...Object.fromEntries(Object.entries(CHOICES).map(([name, { control }]) => {
+      const element = document.getElementById(control);
+      return [name, element.type === 'checkbox' ? element.checked : element.value];
+    })),
+    codePage: '936',
+  },
   fields: Object.fromEntries(FIELDS.map((id) => [id, { source: typed(), name: null, put: 0 }])),
   job: null,           // what runs: {id, kind, phase, says, progress, controller, writes, ...}
   queue: [],           // events kept for when the page is idle: {event, sentence}
