@@ -148,6 +148,9 @@ for (const id of FIELDS) {
     dispatch({ type: 'select', field: id, start: field.selectionStart, end: field.selectionEnd });
   };
   for (const type of ['select', 'selectionchange', 'keyup', 'mouseup', 'focus']) field.addEventListener(type, selected);
+  // What is marked over the field follows it.
+  field.addEventListener('scroll', () => dispatch({ type: 'scroll', field: id }));
+  new ResizeObserver(() => dispatch({ type: 'scroll', field: id })).observe(field);
 }
 document.addEventListener('selectionchange', () => {
   const id = document.activeElement && document.activeElement.id;

@@ -130,12 +130,46 @@ function drawSelection(s) {
     drawn.select = s.select.n;
     $(s.select.field).setSelectionRange(s.select.start, s.select.end);
   }
-  if (drawn.mapped === s.mapped) return;
+  const changed = drawn.mapped !== s.mapped;
   drawn.mapped = s.mapped;
-  for (const { field, start, end } of s.mapped ? s.mapped.ranges : []) {
-    if (document.activeElement !== $(field)) $(field).setSelectionRange(start, end);
+  const ranges = s.mapped ? s.mapped.ranges : [];
+  for (const id of FIELDS) {
+    const range = ranges.find((each) => each.field === id && document.activeElement !== $(id));
+    if (changed && range) $(id).setSelectionRange(range.start, range.end);
+    drawMark(id, range, changed);
   }
+  if (!changed) return;
   const line = s.mapped ? s.mapped.line : [];
   $('selection').hidden = line.length === 0;
   $('selection').textContent = line.join('  ');
+}
+
+// Longer texts are not laid out twice.
+const MARKED_AT_MOST = 1 << 16;
+
+// A field's mark: `range` of its text drawn over the text itself, the
+// field's client area exactly, scrolled as the field is; the field
+// scrolled to show it when it is new.
+function drawMark(id, range, changed) {
+  const mark = $(id + '-mark');
+  const field = $(id);
+  const shown = Boolean(range) && field.value.length <= MARKED_AT_MOST;
+  if (mark.hidden !== !shown) mark.hidden = !shown;
+  if (!shown) return;
+  Object.assign(mark.style, {
+    left: `${field.offsetLeft + field.clientLeft}px`, top: `${field.offsetTop + field.clientTop}px`,
+    width: `${field.clientWidth}px`, height: `${field.clientHeight}px`,
+  });
+  if (changed) {
+    const { value } = field;
+    const marked = document.createElement('mark');
+    marked.textContent = value.slice(range.start, range.end);
+    // A field shows a line after a final line break; so does its mark.
+    mark.replaceChildren(value.slice(0, range.start), marked, `${value.slice(range.end)}\u200B`);
+    const top = marked.offsetTop - mark.clientTop;
+    if (top < field.scrollTop || top + marked.offsetHeight > field.scrollTop + field.clientHeight) {
+      field.scrollTop = Math.max(0, top - field.clientHeight / 3);
+    }
+  }
+  mark.scrollTop = field.scrollTop;
 }

@@ -102,7 +102,7 @@ function rowOf(s, event) {
   switch (event.type) {
     case 'choose': return event.again || CHOICES[event.name].rereads ? 'reading' : 'option';
     case 'save': case 'copy': return keeping(s, event);
-    case 'select': case 'note': case 'drag': return 'look';
+    case 'select': case 'note': case 'drag': case 'scroll': return 'look';
     default: return event.type;
   }
 }
@@ -400,6 +400,8 @@ const ACT = {
     s.mapped = null;
   },
 
+  // Selecting, a note clicked, a file dragged over a field, a field
+  // scrolled or resized (what is marked over it follows, as drawn).
   look(s, event) {
     if (event.type === 'drag') {
       s.dropping = event.field;
@@ -409,7 +411,7 @@ const ACT = {
       s.select = { ...at, n: ++asked };
       s.focus = { id: at.field, n: asked };
       selectionTaken(s, at);
-    } else {
+    } else if (event.type === 'select') {
       selectionTaken(s, event);
     }
   },

@@ -95,7 +95,7 @@ const TABLE = {
   },
   look: {
     by: 'user',
-    name: 'select in a field, click a note, drag a file over a field',
+    name: 'select in a field, click a note, drag a file over a field, scroll a field',
     starting: cell('now'),
     idle: cell('now'),
     reading: cell('now'),

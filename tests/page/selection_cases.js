@@ -17,11 +17,22 @@ module.exports = (h) => {
     await page.evaluate((fieldId, a, b) => document.getElementById(fieldId).setSelectionRange(a, b), id, start, end);
     await page.press('Shift');
   }
-  // What field `id` has selected, and the line under the fields.
+  // What field `id` has selected, what is marked over it (a field shows
+  // its selection only while it has the focus; null where nothing is), and
+  // the line under the fields.
   const selected = (page, id) => page.evaluate((fieldId) => {
     const area = document.getElementById(fieldId);
     const line = document.getElementById('selection');
-    return { text: area.value.slice(area.selectionStart, area.selectionEnd), start: area.selectionStart, line: line.hidden ? '' : line.textContent };
+    const mark = document.getElementById(`${fieldId}-mark`);
+    const marked = mark.hidden ? null : mark.querySelector('mark');
+    // Where the mark is drawn: within the field's own box.
+    const box = area.getBoundingClientRect();
+    const at = marked && marked.getBoundingClientRect();
+    return {
+      text: area.value.slice(area.selectionStart, area.selectionEnd), start: area.selectionStart,
+      line: line.hidden ? '' : line.textContent, marked: marked && marked.textContent,
+      within: !at || (at.top >= box.top && at.bottom <= box.bottom && at.left >= box.left && at.right <= box.right),
+    };
   }, id);
 
   // [what, code page, field converted from, its text, line breaks, what is
@@ -76,6 +87,8 @@ module.exports = (h) => {
       await selectIn(page, from, start, end);
       const seen = await selected(page, to);
       assert.deepEqual({ text: seen.text, at: seen.start }, { text, at }, `${what}: selected in ${to}`);
+      assert.deepEqual({ marked: seen.marked, within: seen.within }, { marked: text, within: true }, `${what}: marked in ${to}`);
+      assert.equal((await selected(page, from)).marked, null, `${what}: nothing marked where the focus is`);
       assert.ok(seen.line.includes(line), `${what}: the line says "${line}": ${seen.line}`);
       if (!back) continue;
       // Taken back: the same selection comes back to the first field.
