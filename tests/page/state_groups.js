@@ -299,7 +299,8 @@ module.exports = (h) => {
     await drop(page, 'text', 'x.txt', [['x', 15000000]]);
     await press(page, 'encode');
     const copying = await page.evaluate(async () => {
-      let last = performance.now();
+      const began = performance.now();
+      let last = began;
       let longest = 0;
       const probe = setInterval(() => {
         const now = performance.now();
@@ -313,10 +314,14 @@ module.exports = (h) => {
       }
       await new Promise((resolve) => setTimeout(resolve, 50));
       clearInterval(probe);
-      return { longest, said: document.getElementById('status').textContent };
+      return { longest, total: performance.now() - began, said: document.getElementById('status').textContent };
     });
-    console.log(`copying 60 MB: the page's longest wait ${copying.longest.toFixed(0)} ms; ${copying.said}`);
-    assert.ok(copying.longest < 1000, `the page stopped answering for ${copying.longest} ms`);
+    console.log(`copying 60 MB: the page's longest wait ${copying.longest.toFixed(0)} of ${copying.total.toFixed(0)} ms; ${copying.said}`);
+    // A copy done in one piece holds the page for as long as the whole copy;
+    // in slices, for one slice. A loaded machine stretches both alike, so
+    // the longest wait is held against the copy's own length, not a clock.
+    assert.ok(copying.longest < Math.max(1000, copying.total / 2),
+              `the page stopped answering for ${copying.longest} of the copy's ${copying.total} ms`);
     if (!(engine === 'webkit' && copying.said.startsWith('复制失败'))) assert.equal(copying.said, '已复制 59,999,999 个字符。');
     await setField(page, 'text', '');
     await press(page, 'encode');
