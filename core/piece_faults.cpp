@@ -147,6 +147,7 @@ void PieceFaultFinder::EndPiece() {
   } else {
     return;
   }
+  hint_.Take(kind, named_.start(), named_.length() > named_.start().size());
   named_.Name(kind, !hadDigits_ ? 0 : negative_ ? 0u - value_ : value_);
 }
 

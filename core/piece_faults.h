@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/form.h"
+#include "core/form_hint.h"
 #include "core/named_pieces.h"
 
 namespace plimsett {
@@ -50,6 +52,10 @@ class PieceFaultFinder {
   std::uint64_t count() const { return named_.count(); }
   const std::vector<PieceFault>& kept() const { return named_.kept(); }
 
+  // The other form that the pieces named so far look like, or decimal
+  // (form_hint.h).
+  Form LooksLike() const { return hint_.LooksLike(); }
+
  private:
   // Where the open piece stands.
   enum class Phase : std::uint8_t {
@@ -65,6 +71,7 @@ class PieceFaultFinder {
   void StartPiece();
 
   detail::NamedPieces named_;
+  FormHint hint_;
   std::uint64_t fed_ = 0;  // bytes read so far
   detail::CharacterCounter characters_;
 
