@@ -133,7 +133,7 @@ QuickWay PortableQuickWay(Form form) {
 QuickWay FastestQuickWay(Form form) {
   // Chosen once: the processor does not change under a running program.
   static const std::array<QuickWay, kFormCount> kFastest =
-      FirstOfEachForm<QuickWay>({PortableQuickWay});
+      FirstOfEachForm<QuickWay>({Avx512QuickWay, PortableQuickWay});
   return kFastest[static_cast<std::size_t>(form)];
 }
 

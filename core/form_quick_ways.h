@@ -25,9 +25,11 @@ namespace plimsett::detail {
 //   escape: "\xd6" followed by a backslash.
 using QuickWay = std::size_t (*)(const std::uint8_t* p, const std::uint8_t* end, char*& out);
 
-// The fastest quick way of this machine for `form`, and the portable one.
+// The fastest quick way of this machine for `form`, the portable one, and
+// the AVX-512 one (nullptr where the build or the processor has none).
 QuickWay FastestQuickWay(Form form);
 QuickWay PortableQuickWay(Form form);
+QuickWay Avx512QuickWay(Form form);
 
 inline constexpr unsigned kNoDigit = 16;
 

@@ -126,7 +126,7 @@ FormWriter PortableFormWriter(Form form) {
 FormWriter FastestFormWriter(Form form) {
   // Chosen once: the processor does not change under a running program.
   static const std::array<FormWriter, kFormCount> kFastest =
-      FirstOfEachForm<FormWriter>({Avx2FormWriter, PortableFormWriter});
+      FirstOfEachForm<FormWriter>({Avx512FormWriter, Avx2FormWriter, PortableFormWriter});
   return kFastest[static_cast<std::size_t>(form)];
 }
 

@@ -1,6 +1,7 @@
 // The inner loops of writing bytes in the forms other than decimal (whose
 // loop is comma_numbers.h): each byte's text with the separator before it,
-// from a table, and for processors with AVX2 thirty-two bytes at a time.
+// from a table, and for processors with AVX2 or AVX-512 thirty-two or
+// sixty-four bytes at a time.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +20,10 @@ using FormWriter = char* (*)(const std::uint8_t* in, const std::uint8_t* end, ch
 FormWriter FastestFormWriter(Form form);
 // The portable writer, a table entry a byte.
 FormWriter PortableFormWriter(Form form);
-// The AVX2 writer, or nullptr where the build, the processor or the form
-// has none.
+// The AVX2 and AVX-512 writers, or nullptr where the build, the processor
+// or the form has none.
 FormWriter Avx2FormWriter(Form form);
+FormWriter Avx512FormWriter(Form form);
 
 // The first byte of a text, without the separator before it; returns the
 // end of what it wrote, and stores nothing past it.

@@ -36,7 +36,7 @@ constexpr std::array<FormFacts, 5> kForms = {{
 // Input slices of the one-shot functions, whose output fits a staging
 // buffer that stays in the first-level cache.
 constexpr std::size_t kEncodeSlice = 4 * 1024;
-constexpr std::size_t kDecodeSlice = 16 * 1024;
+constexpr std::size_t kDecodeSlice = 64 * 1024;
 
 const std::uint8_t* BytesOf(std::string_view text) {
   return reinterpret_cast<const std::uint8_t*>(text.data());

@@ -125,7 +125,7 @@ TEST(Forms, EveryWriterOfTheMachineWritesTheSame) {
     SCOPED_TRACE(NameOf(form));
     const detail::FormWriter portable = detail::PortableFormWriter(form);
     for (const detail::FormWriter writer :
-         {detail::Avx2FormWriter(form), detail::FastestFormWriter(form)}) {
+         {detail::Avx2FormWriter(form), detail::Avx512FormWriter(form)}) {
       if (writer == nullptr) continue;
       for (std::size_t at = 0; at < 8; ++at) {
         for (std::size_t n = 0; n + at <= 200; ++n) {
@@ -419,14 +419,17 @@ std::size_t NoQuickWay(const std::uint8_t*, const std::uint8_t*, char*&) { retur
 // everything, with something else put in at every place of their blocks:
 // every quick way of the machine reads as the state machine alone.
 TEST(Forms, QuickWaysReadAsTheStateMachine) {
+  // Pieces whole, or parts of pieces, wherever they land.
   static constexpr std::string_view kInserts[] = {
-      "",     "0",        "00",    ",",    " ", "  ", "x",    "\\",    "\\x00", "-0", "0x00", "128",
-      "-129", "\xD6\xD0", "\x81,", "9999", ":", "D6", "0XD6", "\\XD6", "'",     "]",  "\r\n"};
+      "",     "0",       "00",       ",",        " ",        "  ",    "x",      "\\",    "\\x00",
+      "-0",   "0x00",    "128",      "-129",     "\xD6\xD0", "\x81,", "9999",   ":",     "D6",
+      "0XD6", "\\XD6",   "'",        "]",        "\r\n",     ",128,", ",-129,", ",0,",   ",-0,",
+      ",,",   ", 0x00,", ", 0x1ff,", ", 0xd6 ,", " 00 ",     " 0d6 ", ",1000,", "\\xd6 "};
   std::mt19937 rng(57);
   for (const Form form : kExactForms) {
     SCOPED_TRACE(NameOf(form));
     const std::vector<detail::QuickWay> ways = {detail::PortableQuickWay(form),
-                                                detail::FastestQuickWay(form)};
+                                                detail::Avx512QuickWay(form)};
     std::string bytes(300, '\0');
     for (char& b : bytes) b = static_cast<char>(1 + rng() % 255);
     const std::string written = EncodeInForm(form, bytes);
