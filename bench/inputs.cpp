@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/byte_set_text.h"
+#include "core/forms.h"
 #include "tests/support/random_texts.h"
 
 namespace plimsett::bench {
@@ -99,21 +100,27 @@ Text MakeMixed(std::size_t length, std::mt19937& rng) {
   });
 }
 
-// What the encoder writes for a source text, cut to the length asked for.
-Text ByteSetTextOf(Text (*makeSource)(std::size_t, std::mt19937&), std::size_t length,
-                   std::mt19937& rng) {
+// What the encoder writes for a source text in a form, cut to the length
+// asked for.
+Text FormTextOf(Form form, Text (*makeSource)(std::size_t, std::mt19937&), std::size_t length,
+                std::mt19937& rng) {
   // Every byte takes at least two characters (a digit and a comma).
-  Text text = EncodeByteSetText(makeSource(length / 2 + 1, rng));
+  Text text = EncodeInForm(form, makeSource(length / 2 + 1, rng));
   text.resize(length);
   return text;
 }
 
 Text MakeMixedByteSet(std::size_t length, std::mt19937& rng) {
-  return ByteSetTextOf(MakeMixed, length, rng);
+  return FormTextOf(Form::kDecimal, MakeMixed, length, rng);
 }
 
 Text MakeEnglishByteSet(std::size_t length, std::mt19937& rng) {
-  return ByteSetTextOf(MakeEnglish, length, rng);
+  return FormTextOf(Form::kDecimal, MakeEnglish, length, rng);
+}
+
+template <Form kForm>
+Text MakeMixedInForm(std::size_t length, std::mt19937& rng) {
+  return FormTextOf(kForm, MakeMixed, length, rng);
 }
 
 void PutByteValue(Text& text, std::mt19937& rng) {
@@ -197,6 +204,27 @@ constexpr std::array kMakers = {
           MakeFullWidth},
     Maker{{"lenient-mix", Conversion::kDecode, true, "the tests' byte-set-like random text"},
           MakeLenientMix},
+    // The mixed text in each of the other forms, both ways.
+    Maker{{"mixed:signed", Conversion::kEncode, false, "the mixed text, written signed",
+           Form::kSigned},
+          MakeMixed},
+    Maker{{"mixed:hex", Conversion::kEncode, false, "the mixed text, written in hex", Form::kHex},
+          MakeMixed},
+    Maker{{"mixed:0x", Conversion::kEncode, false, "the mixed text, written as 0x", Form::k0x},
+          MakeMixed},
+    Maker{{"mixed:escape", Conversion::kEncode, false, "the mixed text, written as escapes",
+           Form::kEscape},
+          MakeMixed},
+    Maker{{"mixed.signed", Conversion::kDecode, false, "the mixed text written signed",
+           Form::kSigned},
+          MakeMixedInForm<Form::kSigned>},
+    Maker{{"mixed.hex", Conversion::kDecode, false, "the mixed text written in hex", Form::kHex},
+          MakeMixedInForm<Form::kHex>},
+    Maker{{"mixed.0x", Conversion::kDecode, false, "the mixed text written as 0x", Form::k0x},
+          MakeMixedInForm<Form::k0x>},
+    Maker{{"mixed.escape", Conversion::kDecode, false, "the mixed text written as escapes",
+           Form::kEscape},
+          MakeMixedInForm<Form::kEscape>},
 };
 
 std::array<InputKind, kMakers.size()> KindsOf() {
