@@ -1,6 +1,7 @@
 // The portable quick ways: a block of pieces of a fixed width checked and
 // read without a branch per piece, two table loads a byte; signed numbers a
-// window of 64 bytes at a time, as the byte-set text's decoder reads them.
+// window of 64 bytes at a time, as the byte-set text's decoder reads them;
+// near the end of the input, or of such a run, a piece at a time.
 #include "core/form_quick_ways.h"
 
 #include <bit>
@@ -47,6 +48,13 @@ std::size_t QuickFixed(const std::uint8_t* p, const std::uint8_t* end, char*& ou
     if (odd != 0 || (after != 0 && p[kBlock] != '\\')) break;
     p += kBlock;
     o += kPieces;
+  }
+  // Then a piece at a time, up to one of another spelling or the end.
+  while (static_cast<std::size_t>(end - p) >= kWidth + after) {
+    const std::uint32_t byte = kHighNibbles[p[kHigh]] | kLowNibbles[p[kHigh + 1]];
+    if (((byte - 1) >> 8 | others(p)) != 0 || (after != 0 && p[kWidth] != '\\')) break;
+    *o++ = static_cast<char>(byte);
+    p += kWidth;
   }
   out = o;
   return static_cast<std::size_t>(p - from);
@@ -117,6 +125,21 @@ std::size_t QuickSigned(const std::uint8_t* p, const std::uint8_t* end, char*& o
     }
     p += start;
     if (start == 0 || separators != 0) break;
+  }
+  // Then a piece at a time, up to one of another spelling or the end.
+  for (;;) {
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    const unsigned negative = left != 0 && *p == '-';
+    unsigned length = 0;
+    while (length < 4 && negative + length < left && DecimalDigitOf(p[negative + length]) < 10) {
+      ++length;
+    }
+    if (length - 1 >= 3 || negative + length >= left || p[negative + length] != ',') break;
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < length; ++i) value = value * 10 + DecimalDigitOf(p[negative + i]);
+    if (value == 0 || value > 127 + negative) break;
+    *o++ = static_cast<char>(negative != 0 ? 256 - value : value);
+    p += negative + length + 1;
   }
   out = o;
   return static_cast<std::size_t>(p - from);

@@ -13,9 +13,12 @@ namespace {
 constexpr std::uint32_t kBound = 0x10000;
 
 // After a quick way found nothing to take, the state machine reads at
-// least this far before another is tried, so that a text of another
-// spelling (hex with colons, say) is not looked at twice.
-constexpr std::uint64_t kQuickBackoff = 64;
+// least so far before another is tried, twice as far after each such try
+// in a row, so that a text of another spelling (hex with colons, say) is
+// seldom looked at twice, while one that only begins otherwise (the first
+// piece has no separator before it) soon goes the quick way.
+constexpr std::uint64_t kFirstBackoff = 8;
+constexpr std::uint64_t kMostBackoff = 256;
 
 bool IsListForm(Form form) { return form == Form::kSigned || form == Form::k0x; }
 
@@ -48,9 +51,11 @@ std::size_t FormReader::Read(std::string_view chunk, char* out) {
         characters_.TakeAscii(taken);
         begun_ = true;
         if (IsListForm(form_)) named_.Open(fed_, characters_.characters());
+        backoff_ = kFirstBackoff;
         continue;
       }
-      quickFrom_ = fed_ + kQuickBackoff;
+      quickFrom_ = fed_ + backoff_;
+      backoff_ = std::min(2 * backoff_, kMostBackoff);
       if (p == end || stopped()) break;
     }
     const std::uint8_t b = *p++;

@@ -99,6 +99,7 @@ class FormReader {
   QuickWay quick_;
   std::uint64_t fed_ = 0;        // bytes read so far
   std::uint64_t quickFrom_ = 0;  // no quick way is tried before this offset
+  std::uint64_t backoff_ = 8;    // how far on the next is tried after one took nothing
   bool secondByte_ = false;      // the next byte is the second of a character
 
   // The text as a whole.

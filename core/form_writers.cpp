@@ -97,18 +97,16 @@ char* WriteSignedPortable(const std::uint8_t* in, const std::uint8_t* end, char*
 }
 
 // Characters beyond the first of each signed number, the comma left out:
-// (b >= 10) + (b >= 100) below 128, and from 128 up the minus and those of
-// 256 - b, (b <= 246) + (b <= 156).
+// seen as a signed byte s, (s > 9) + (s > 99) from 0 up, and below it the
+// minus and (s < -9) + (s < -99). A signed comparison is one instruction.
 std::size_t SignedExtraCharacters(const std::uint8_t* p, std::size_t n) {
+  using SignedVector = std::int8_t __attribute__((vector_size(16)));
   return SumOverBytes<3>(
       p, n,
       [](ByteVector x) {
-        const auto low = reinterpret_cast<ByteVector>(x < 128);
-        const ByteVector high = ~low;
-        return Counted(reinterpret_cast<ByteVector>(x >= 10) & low) +
-               Counted(reinterpret_cast<ByteVector>(x >= 100) & low) + Counted(high) +
-               Counted(reinterpret_cast<ByteVector>(x <= 246) & high) +
-               Counted(reinterpret_cast<ByteVector>(x <= 156) & high);
+        const auto s = reinterpret_cast<SignedVector>(x);
+        return Counted(
+            reinterpret_cast<ByteVector>((s > 9) + (s > 99) + (s < 0) + (s < -9) + (s < -99)));
       },
       [](std::uint8_t b) {
         return std::size_t{SpellingOf(Form::kSigned, b).length} - 2;  // less ',' and a digit

@@ -127,16 +127,13 @@ class FormDecoder {
   Form LooksLike() const;
 
  private:
-  // Decimal: where the open piece of the byte-set text began.
-  std::size_t DecodeDecimal(std::string_view chunk, char* out);
-
   Form form_;
   Named named_;
   // Decimal.
   ByteSetTextDecoder decimal_;
   PieceFaultFinder finder_;
-  std::uint64_t fed_ = 0;
-  bool over_ = false;  // stopped at a named piece
+  std::uint64_t fed_ = 0;  // bytes checked, where named pieces stop the reading
+  bool over_ = false;      // stopped at a named piece
   // The other forms.
   std::unique_ptr<detail::FormReader> reader_;
 };

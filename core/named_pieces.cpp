@@ -24,15 +24,16 @@ void NamedPieces::Name(PieceFault::Kind kind, std::uint32_t value) {
   fault.length = length_;
   fault.value = value;
   // A character the cut at kStartKept leaves half is left out whole.
-  std::size_t whole = start_.size();
+  const std::string_view kept = start();
+  std::size_t whole = kept.size();
   if (length_ > whole) {
     whole = 0;
-    for (std::size_t i = 0; i < start_.size();) {
-      i += IsLeadByte(static_cast<std::uint8_t>(start_[i])) ? 2 : 1;
-      if (i <= start_.size()) whole = i;
+    for (std::size_t i = 0; i < kept.size();) {
+      i += IsLeadByte(static_cast<std::uint8_t>(kept[i])) ? 2 : 1;
+      if (i <= kept.size()) whole = i;
     }
   }
-  fault.start = start_.substr(0, whole);
+  fault.start = std::string(kept.substr(0, whole));
   kept_.push_back(std::move(fault));
 }
 

@@ -6,6 +6,7 @@
 // other forms that are not one byte of their form.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -97,15 +98,17 @@ class NamedPieces {
     offset_ = offset;
     character_ = character;
     length_ = 0;
-    start_.clear();
   }
   // The open piece's next byte.
   void Keep(std::uint8_t byte) {
-    if (start_.size() < PieceFault::kStartKept) start_ += static_cast<char>(byte);
+    if (length_ < start_.size()) start_[length_] = static_cast<char>(byte);
     ++length_;
   }
   std::uint64_t length() const { return length_; }
-  std::string_view start() const { return start_; }
+  std::string_view start() const {
+    return {start_.data(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(length_, start_.size()))};
+  }
 
   // Names the open piece.
   void Name(PieceFault::Kind kind, std::uint32_t value);
@@ -120,7 +123,7 @@ class NamedPieces {
   std::uint64_t offset_ = 0;
   std::uint64_t character_ = 0;
   std::uint64_t length_ = 0;
-  std::string start_;
+  std::array<char, PieceFault::kStartKept> start_{};
 };
 
 }  // namespace detail

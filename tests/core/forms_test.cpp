@@ -421,10 +421,15 @@ std::size_t NoQuickWay(const std::uint8_t*, const std::uint8_t*, char*&) { retur
 TEST(Forms, QuickWaysReadAsTheStateMachine) {
   // Pieces whole, or parts of pieces, wherever they land.
   static constexpr std::string_view kInserts[] = {
-      "",     "0",       "00",       ",",        " ",        "  ",    "x",      "\\",    "\\x00",
-      "-0",   "0x00",    "128",      "-129",     "\xD6\xD0", "\x81,", "9999",   ":",     "D6",
-      "0XD6", "\\XD6",   "'",        "]",        "\r\n",     ",128,", ",-129,", ",0,",   ",-0,",
-      ",,",   ", 0x00,", ", 0x1ff,", ", 0xd6 ,", " 00 ",     " 0d6 ", ",1000,", "\\xd6 "};
+      "",         "0",        "00",    ",",      " ",       "  ",
+      "x",        "\\",       "\\x00", "-0",     "0x00",    "128",
+      "-129",     "\xD6\xD0", "\x81,", "9999",   ":",       "D6",
+      "0XD6",     "\\XD6",    "'",     "]",      "\r\n",    ",128,",
+      ",-129,",   ",0,",      ",-0,",  ",,",     ", 0x00,", ", 0x1ff,",
+      ", 0xd6 ,", " 00 ",     " 0d6 ", ",1000,", "\\xd6 ",  "\xE4\xB8\xAD\xE6\x96\x87"};
+  // Positions counted in UTF-8's characters too: "中文" is two.
+  CharacterLengths utf8{};
+  for (unsigned b = 0; b < 256; ++b) utf8[b] = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
   std::mt19937 rng(57);
   for (const Form form : kExactForms) {
     SCOPED_TRACE(NameOf(form));
@@ -437,12 +442,16 @@ TEST(Forms, QuickWaysReadAsTheStateMachine) {
       for (const std::string_view insert : kInserts) {
         const std::string text = written.substr(0, at) + std::string(insert) + written.substr(at);
         const Reading expected = ReadInChunks(form, text, {}, NoQuickWay);
+        const Reading inCharacters = ReadInChunks(form, text, {}, NoQuickWay, false, &utf8);
         for (const detail::QuickWay way : ways) {
           if (way == nullptr) continue;
           ASSERT_EQ(ReadInChunks(form, text, {}, way), expected)
               << ::testing::PrintToString(insert) << " at " << at;
           ASSERT_EQ(ReadInChunks(form, text, RandomCuts(rng, text.size(), 120), way), expected)
               << ::testing::PrintToString(insert) << " at " << at;
+          ASSERT_EQ(ReadInChunks(form, text, RandomCuts(rng, text.size(), 120), way, false, &utf8),
+                    inCharacters)
+              << ::testing::PrintToString(insert) << " at " << at << ", in characters";
         }
       }
     }
