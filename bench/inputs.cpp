@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "core/byte_set_text.h"
@@ -176,9 +177,16 @@ Text MakeLenientMix(std::size_t length, std::mt19937& rng) {
   return test_support::RandomText(rng, test_support::TextKind::kByteSetLike, length);
 }
 
+// A kind made from the seed of another makes the same text as it does, or
+// the same source text: the forms' inputs are the mixed text's own.
+constexpr std::size_t kOwnSeed = ~std::size_t{0};
+constexpr std::size_t kMixedSeed = 0;
+constexpr std::size_t kMixedByteSetSeed = 2;
+
 struct Maker {
   InputKind kind;
   Text (*make)(std::size_t, std::mt19937&);
+  std::size_t seedOf = kOwnSeed;  // the kind whose seed it takes
 };
 
 constexpr std::array kMakers = {
@@ -207,25 +215,36 @@ constexpr std::array kMakers = {
     // The mixed text in each of the other forms, both ways.
     Maker{{"mixed:signed", Conversion::kEncode, false, "the mixed text, written signed",
            Form::kSigned},
-          MakeMixed},
+          MakeMixed,
+          kMixedSeed},
     Maker{{"mixed:hex", Conversion::kEncode, false, "the mixed text, written in hex", Form::kHex},
-          MakeMixed},
+          MakeMixed,
+          kMixedSeed},
     Maker{{"mixed:0x", Conversion::kEncode, false, "the mixed text, written as 0x", Form::k0x},
-          MakeMixed},
+          MakeMixed,
+          kMixedSeed},
     Maker{{"mixed:escape", Conversion::kEncode, false, "the mixed text, written as escapes",
            Form::kEscape},
-          MakeMixed},
+          MakeMixed,
+          kMixedSeed},
     Maker{{"mixed.signed", Conversion::kDecode, false, "the mixed text written signed",
            Form::kSigned},
-          MakeMixedInForm<Form::kSigned>},
+          MakeMixedInForm<Form::kSigned>,
+          kMixedByteSetSeed},
     Maker{{"mixed.hex", Conversion::kDecode, false, "the mixed text written in hex", Form::kHex},
-          MakeMixedInForm<Form::kHex>},
+          MakeMixedInForm<Form::kHex>,
+          kMixedByteSetSeed},
     Maker{{"mixed.0x", Conversion::kDecode, false, "the mixed text written as 0x", Form::k0x},
-          MakeMixedInForm<Form::k0x>},
+          MakeMixedInForm<Form::k0x>,
+          kMixedByteSetSeed},
     Maker{{"mixed.escape", Conversion::kDecode, false, "the mixed text written as escapes",
            Form::kEscape},
-          MakeMixedInForm<Form::kEscape>},
+          MakeMixedInForm<Form::kEscape>,
+          kMixedByteSetSeed},
 };
+
+static_assert(kMakers[kMixedSeed].kind.name == "mixed" &&
+              kMakers[kMixedByteSetSeed].kind.name == "mixed.bst");
 
 std::array<InputKind, kMakers.size()> KindsOf() {
   std::array<InputKind, kMakers.size()> kinds{};
@@ -246,12 +265,15 @@ std::string SizeName(std::size_t bytes) {
 }
 
 const Text& Input(const InputKind& kind, std::size_t length) {
-  static std::map<std::pair<std::size_t, std::size_t>, Text> made;
+  static std::map<std::tuple<Text (*)(std::size_t, std::mt19937&), std::size_t, std::size_t>, Text>
+      made;
   const auto index = static_cast<std::size_t>(&kind - kKinds.data());
-  const auto [at, isNew] = made.try_emplace({index, length});
+  const Maker& maker = kMakers[index];
+  const std::size_t seed = maker.seedOf == kOwnSeed ? index : maker.seedOf;
+  const auto [at, isNew] = made.try_emplace({maker.make, seed, length});
   if (isNew) {
-    std::mt19937 rng(static_cast<std::mt19937::result_type>(7919 * index + length));
-    at->second = kMakers[index].make(length, rng);
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(7919 * seed + length));
+    at->second = maker.make(length, rng);
   }
   return at->second;
 }
