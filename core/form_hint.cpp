@@ -101,8 +101,8 @@ bool LooksLikeEscape(std::string_view s, bool cut) {
 
 }  // namespace
 
-void FormHint::Take(PieceFault::Kind kind, std::string_view start, bool cut) {
-  if (kind == PieceFault::Kind::kZero) return;
+void FormHint::Take(bool zero, std::string_view start, bool cut) {
+  if (zero) return;
   any_ = true;
   // A bracket or a brace alone, as a last comma before the closer leaves
   // it, is what a list may have; so is a comma after the closer.

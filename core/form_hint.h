@@ -14,21 +14,20 @@
 //   letter a to f ("12 34" is numbers cut by blanks);
 // - escape: \x and two hex digits, over and over, with blanks between,
 //   and a quote (after b) before and after allowed.
-// A piece is judged by its first PieceFault::kStartKept bytes.
+// A piece is judged by the first bytes of it that are kept (PieceFault).
 #pragma once
 
 #include <string_view>
 
 #include "core/form.h"
-#include "core/named_pieces.h"
 
 namespace plimsett {
 
 class FormHint {
  public:
   // A piece named, of which `start` is the first bytes, and all of it but
-  // where `cut`.
-  void Take(PieceFault::Kind kind, std::string_view start, bool cut);
+  // where `cut`; `zero` where it stands for a zero byte.
+  void Take(bool zero, std::string_view start, bool cut);
 
   // The form that every piece taken so far looks like, or decimal where
   // they look like none, or none was taken.

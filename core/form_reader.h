@@ -38,7 +38,7 @@
 
 #include "core/form_quick_ways.h"
 #include "core/forms.h"
-#include "core/named_pieces.h"
+#include "core/piece_faults.h"
 
 namespace plimsett::detail {
 

@@ -22,7 +22,6 @@
 
 #include "core/byte_set_text.h"
 #include "core/form.h"
-#include "core/named_pieces.h"
 #include "core/piece_faults.h"
 #include "core/result_size.h"
 #include "core/types.h"

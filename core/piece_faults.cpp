@@ -27,6 +27,41 @@ std::size_t PlainPieceLength(const std::uint8_t* p) {
 
 }  // namespace
 
+std::string PieceFault::Bytes() const {
+  std::string bytes;
+  for (std::uint32_t rest = value; rest != 0; rest >>= 8) {
+    if ((rest & 0xFF) != 0) bytes += static_cast<char>(rest & 0xFF);
+  }
+  return bytes;
+}
+
+namespace detail {
+
+void NamedPieces::Name(PieceFault::Kind kind, std::uint32_t value) {
+  ++count_;
+  if (kept_.size() >= keep_) return;
+  PieceFault fault;
+  fault.kind = kind;
+  fault.offset = offset_;
+  fault.character = character_;
+  fault.length = length_;
+  fault.value = value;
+  // A character the cut at kStartKept leaves half is left out whole.
+  const std::string_view kept = start();
+  std::size_t whole = kept.size();
+  if (length_ > whole) {
+    whole = 0;
+    for (std::size_t i = 0; i < kept.size();) {
+      i += IsLeadByte(static_cast<std::uint8_t>(kept[i])) ? 2 : 1;
+      if (i <= kept.size()) whole = i;
+    }
+  }
+  fault.start = std::string(kept.substr(0, whole));
+  kept_.push_back(std::move(fault));
+}
+
+}  // namespace detail
+
 void PieceFaultFinder::Check(std::string_view chunk) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
   const std::uint8_t* const end = p + chunk.size();
@@ -147,7 +182,8 @@ void PieceFaultFinder::EndPiece() {
   } else {
     return;
   }
-  hint_.Take(kind, named_.start(), named_.length() > named_.start().size());
+  hint_.Take(kind == PieceFault::Kind::kZero, named_.start(),
+             named_.length() > named_.start().size());
   named_.Name(kind, !hadDigits_ ? 0 : negative_ ? 0u - value_ : value_);
 }
 
