@@ -13,11 +13,11 @@ namespace {
 constexpr std::uint32_t kBound = 0x10000;
 
 // After a quick way found nothing to take, the state machine reads at
-// least so far before another is tried, twice as far after each such try
-// in a row, so that a text of another spelling (hex with colons, say) is
-// seldom looked at twice, while one that only begins otherwise (the first
-// piece has no separator before it) soon goes the quick way.
-constexpr std::uint64_t kFirstBackoff = 8;
+// least kFirstBackoff bytes before another is tried, twice as far after
+// each such try in a row up to this, so that a text of another spelling
+// (hex with colons, say) is seldom looked at twice, while one that only
+// begins otherwise (the first piece has no separator before it) soon goes
+// the quick way.
 constexpr std::uint64_t kMostBackoff = 256;
 
 bool IsListForm(Form form) { return form == Form::kSigned || form == Form::k0x; }
@@ -56,7 +56,6 @@ std::size_t FormReader::Read(std::string_view chunk, char* out) {
       }
       quickFrom_ = fed_ + backoff_;
       backoff_ = std::min(2 * backoff_, kMostBackoff);
-      if (p == end || stopped()) break;
     }
     const std::uint8_t b = *p++;
     const std::uint64_t offset = fed_++;

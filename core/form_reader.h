@@ -63,6 +63,8 @@ class FormReader {
   bool stopped() const { return stops_ && named_.count() > 0; }
 
  private:
+  static constexpr std::uint64_t kFirstBackoff = 8;
+
   // Where the reading stands in the open piece.
   enum class Phase : std::uint8_t {
     kNone,       // hex, escape: no piece open; signed, 0x: blanks at most so far
@@ -97,10 +99,10 @@ class FormReader {
   NamedPieces named_;
   CharacterCounter characters_;
   QuickWay quick_;
-  std::uint64_t fed_ = 0;        // bytes read so far
-  std::uint64_t quickFrom_ = 0;  // no quick way is tried before this offset
-  std::uint64_t backoff_ = 8;    // how far on the next is tried after one took nothing
-  bool secondByte_ = false;      // the next byte is the second of a character
+  std::uint64_t fed_ = 0;                  // bytes read so far
+  std::uint64_t quickFrom_ = 0;            // no quick way is tried before this offset
+  std::uint64_t backoff_ = kFirstBackoff;  // how far after a quick way that took nothing
+  bool secondByte_ = false;                // the next byte is the second of a character
 
   // The text as a whole.
   bool begun_ = false;       // something other than a blank came
