@@ -13,12 +13,11 @@ namespace {
 // Number of digits beyond the first over all bytes: (b >= 10) + (b >= 100).
 std::size_t ExtraDigits(const std::uint8_t* p, std::size_t n) {
   using detail::ByteVector;
-  using detail::Counted;
   return detail::SumOverBytes<2>(
       p, n,
-      [](ByteVector x) {
-        return Counted(reinterpret_cast<ByteVector>(x >= 10)) +
-               Counted(reinterpret_cast<ByteVector>(x >= 100));
+      [](const ByteVector& x, ByteVector& lanes) {
+        lanes -= reinterpret_cast<ByteVector>(x >= 10);
+        lanes -= reinterpret_cast<ByteVector>(x >= 100);
       },
       [](std::uint8_t b) { return std::size_t{b >= 10} + std::size_t{b >= 100}; });
 }

@@ -14,9 +14,11 @@ namespace plimsett::detail {
 using ByteVector = std::uint8_t __attribute__((vector_size(16)));
 
 // The sum over the `n` bytes at `p` of what `perByte` counts for each, where
-// `perVector` counts the same in each lane of sixteen bytes at once (a true
-// comparison is all ones, -1, in its lane) and no byte counts more than
-// kMostPerByte.
+// `perVector(x, lanes)` adds the same counts to the lanes of sixteen bytes
+// x at once (a true comparison is all ones, -1, in its lane, so that it
+// counts by subtracting it) and no byte counts more than kMostPerByte.
+// Vectors go by reference: a build without vector registers passes them
+// otherwise than one with them.
 template <unsigned kMostPerByte, typename PerVector, typename PerByte>
 std::size_t SumOverBytes(const std::uint8_t* p, std::size_t n, PerVector perVector,
                          PerByte perByte) {
@@ -29,7 +31,7 @@ std::size_t SumOverBytes(const std::uint8_t* p, std::size_t n, PerVector perVect
          ++i, p += sizeof(ByteVector), n -= sizeof(ByteVector)) {
       ByteVector x;
       std::memcpy(&x, p, sizeof x);
-      lanes += perVector(x);
+      perVector(x, lanes);
     }
     std::uint64_t halves[2];
     std::memcpy(halves, &lanes, sizeof halves);
@@ -38,8 +40,5 @@ std::size_t SumOverBytes(const std::uint8_t* p, std::size_t n, PerVector perVect
   for (; n != 0; ++p, --n) total += perByte(*p);
   return total;
 }
-
-// A comparison's lanes (all ones where true) as counts of 1.
-inline ByteVector Counted(ByteVector mask) { return ByteVector{} - mask; }
 
 }  // namespace plimsett::detail

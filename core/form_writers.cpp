@@ -103,10 +103,9 @@ std::size_t SignedExtraCharacters(const std::uint8_t* p, std::size_t n) {
   using SignedVector = std::int8_t __attribute__((vector_size(16)));
   return SumOverBytes<3>(
       p, n,
-      [](ByteVector x) {
+      [](const ByteVector& x, ByteVector& lanes) {
         const auto s = reinterpret_cast<SignedVector>(x);
-        return Counted(
-            reinterpret_cast<ByteVector>((s > 9) + (s > 99) + (s < 0) + (s < -9) + (s < -99)));
+        lanes -= reinterpret_cast<ByteVector>((s > 9) + (s > 99) + (s < 0) + (s < -9) + (s < -99));
       },
       [](std::uint8_t b) {
         return std::size_t{SpellingOf(Form::kSigned, b).length} - 2;  // less ',' and a digit
