@@ -26,15 +26,16 @@ class FuzzInput {
   std::string_view text() const { return text_.view(); }
   std::string_view control() const { return control_; }
 
-  // Two control bytes for each cut, at most 16 cuts; a text without control
-  // bytes is cut in the middle.
-  properties::Cuts cuts() const {
+  // Two control bytes for each cut, at most 16 cuts, from the control byte
+  // `first` on; a text without those control bytes is cut in the middle.
+  properties::Cuts cuts(std::size_t first = 0) const {
     const std::size_t n = text().size();
-    if (control_.empty()) return {n / 2};
+    const std::string_view control = control_.substr(std::min(first, control_.size()));
+    if (control.empty()) return {n / 2};
     properties::Cuts cuts;
-    for (std::size_t at = 0; at + 1 < control_.size() && cuts.size() < 16; at += 2) {
-      const unsigned raw = static_cast<unsigned char>(control_[at]) |
-                           static_cast<unsigned>(static_cast<unsigned char>(control_[at + 1])) << 8;
+    for (std::size_t at = 0; at + 1 < control.size() && cuts.size() < 16; at += 2) {
+      const unsigned raw = static_cast<unsigned char>(control[at]) |
+                           static_cast<unsigned>(static_cast<unsigned char>(control[at + 1])) << 8;
       cuts.push_back(raw % (n + 1));
     }
     std::sort(cuts.begin(), cuts.end());
