@@ -17,6 +17,8 @@
 #              window under Wine, the web page against bytesettext in
 #              each browser engine and a gibibyte through the web page in
 #              Chromium where they are there (about ten minutes)
+# make docs    writes again the parts of the documents that are drawn from
+#              the program and from other documents (scripts/write-docs.py)
 # Each installs what is missing first (Debian packages; the web page's tests
 # also npm packages, into the build folder).
 
@@ -27,7 +29,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_SEQUENCE_STEPS ?= 3000
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test release install web fuzz bench clean
+.PHONY: all deps build run test release install web fuzz bench docs clean
 
 all: build
 
@@ -90,6 +92,12 @@ bench: deps
 	  NODE_PATH=build/web/tests/page/node_modules node bench/page-memory.js \
 	    build/web/web/plimsett.html build/native/cli/bytesettext; \
 	else echo "web page: no build of it and its tests here (make test makes them), left out"; fi
+
+# The native build is where the program's tables are written out from.
+docs:
+	@cmake --preset native >build-native.log 2>&1 || { cat build-native.log; exit 1; }; rm -f build-native.log
+	@cmake --build --preset native -j$(JOBS) --target bytesettext program_facts
+	@scripts/write-docs.py build/native
 
 clean:
 	rm -rf build dist

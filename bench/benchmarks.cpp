@@ -8,15 +8,34 @@
 #include <vector>
 
 #include "core/byte_set_text.h"
+#include "core/forms.h"
 #include "tests/support/literal_composition.h"
 
 namespace plimsett::bench {
 namespace {
 
-constexpr ConversionFunctions kEncode{EncodeByteSetTextInto, EncodeByteSetText,
-                                      reference::EncodeByPrimitives};
-constexpr ConversionFunctions kDecode{DecodeByteSetTextInto, DecodeByteSetText,
-                                      reference::DecodeByPrimitives};
+template <Form kForm>
+constexpr ConversionFunctions kEncodeIn{
+    [](std::string_view text, Text& out) { EncodeInFormInto(kForm, text, out); },
+    [](std::string_view text) { return EncodeInForm(kForm, text); }, nullptr};
+template <Form kForm>
+constexpr ConversionFunctions kDecodeIn{
+    [](std::string_view text, Text& out) { DecodeInFormInto(kForm, text, out); },
+    [](std::string_view text) { return DecodeInForm(kForm, text); }, nullptr};
+
+// By form, the byte-set text first.
+constexpr ConversionFunctions kEncode[] = {
+    {EncodeByteSetTextInto, EncodeByteSetText, reference::EncodeByPrimitives},
+    kEncodeIn<Form::kSigned>,
+    kEncodeIn<Form::kHex>,
+    kEncodeIn<Form::k0x>,
+    kEncodeIn<Form::kEscape>};
+constexpr ConversionFunctions kDecode[] = {
+    {DecodeByteSetTextInto, DecodeByteSetText, reference::DecodeByPrimitives},
+    kDecodeIn<Form::kSigned>,
+    kDecodeIn<Form::kHex>,
+    kDecodeIn<Form::k0x>,
+    kDecodeIn<Form::kEscape>};
 
 std::string_view MeasureName(Measure measure) {
   switch (measure) {
@@ -45,7 +64,7 @@ void CountBytes(benchmark::State& state, std::size_t size) {
 
 void RunHot(benchmark::State& state, const InputKind* kind, std::size_t size) {
   const Text& input = Input(*kind, size);
-  const ConversionFunctions& functions = FunctionsOf(kind->conversion);
+  const ConversionFunctions& functions = FunctionsOf(*kind);
   Text output;
   functions.into(input, output);  // the buffer reaches its size untimed
   for (auto _ : state) {
@@ -59,7 +78,7 @@ void RunHot(benchmark::State& state, const InputKind* kind, std::size_t size) {
 // The result is freed inside the timing, as a click frees it too.
 void RunFresh(benchmark::State& state, const InputKind* kind, std::size_t size) {
   const Text& input = Input(*kind, size);
-  const ConversionFunctions& functions = FunctionsOf(kind->conversion);
+  const ConversionFunctions& functions = FunctionsOf(*kind);
   for (auto _ : state) {
     Text output = functions.fresh(input);
     benchmark::DoNotOptimize(output.data());
@@ -82,7 +101,7 @@ void RunFreshFill(benchmark::State& state, const InputKind* kind, std::size_t si
 
 void RunLiteral(benchmark::State& state, const InputKind* kind, std::size_t size) {
   const Text& input = Input(*kind, size);
-  const ConversionFunctions& functions = FunctionsOf(kind->conversion);
+  const ConversionFunctions& functions = FunctionsOf(*kind);
   // A comparison is only worth making between equal results.
   if (functions.literal(input) != functions.fresh(input)) {
     state.SkipWithError("the fused conversion differs from the literal composition");
@@ -115,8 +134,9 @@ void Register(const std::string& name, Args&&... args) {
 
 }  // namespace
 
-const ConversionFunctions& FunctionsOf(Conversion conversion) {
-  return conversion == Conversion::kEncode ? kEncode : kDecode;
+const ConversionFunctions& FunctionsOf(const InputKind& kind) {
+  const auto form = static_cast<std::size_t>(kind.form);
+  return kind.conversion == Conversion::kEncode ? kEncode[form] : kDecode[form];
 }
 
 std::string_view ConversionName(Conversion conversion) {
@@ -126,7 +146,7 @@ std::string_view ConversionName(Conversion conversion) {
 std::size_t OutputLength(const InputKind& kind, std::size_t size) {
   static std::map<std::pair<const InputKind*, std::size_t>, std::size_t> lengths;
   const auto [at, isNew] = lengths.try_emplace({&kind, size}, 0);
-  if (isNew) at->second = FunctionsOf(kind.conversion).fresh(Input(kind, size)).size();
+  if (isNew) at->second = FunctionsOf(kind).fresh(Input(kind, size)).size();
   return at->second;
 }
 
@@ -151,7 +171,7 @@ void RegisterBenchmarks() {
       Register(BenchmarkName(kind, size, Measure::kHot), RunHot, &kind, size);
       Register(BenchmarkName(kind, size, Measure::kFresh), RunFresh, &kind, size);
       Register(BenchmarkName(kind, size, Measure::kFreshFill), RunFreshFill, &kind, size);
-      if (size <= kLiteralLimit) {
+      if (size <= kLiteralLimit && FunctionsOf(kind).literal != nullptr) {
         Register(BenchmarkName(kind, size, Measure::kLiteral), RunLiteral, &kind, size);
       }
     }

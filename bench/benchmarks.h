@@ -26,10 +26,11 @@ inline constexpr std::size_t kLiteralLimit = kMiB;
 struct ConversionFunctions {
   void (*into)(std::string_view, Text&);
   Text (*fresh)(std::string_view);
-  Text (*literal)(std::string_view);
+  Text (*literal)(std::string_view);  // the byte-set text's alone
 };
 
-const ConversionFunctions& FunctionsOf(Conversion conversion);
+// The conversion of an input of that kind, in its form.
+const ConversionFunctions& FunctionsOf(const InputKind& kind);
 std::string_view ConversionName(Conversion conversion);
 
 // Length of the conversion's result for that input, worked out once.

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "core/byte_set_text.h"
+#include "core/forms.h"
 #include "tests/support/random_texts.h"
 
 namespace plimsett::bench {
@@ -99,21 +101,27 @@ Text MakeMixed(std::size_t length, std::mt19937& rng) {
   });
 }
 
-// What the encoder writes for a source text, cut to the length asked for.
-Text ByteSetTextOf(Text (*makeSource)(std::size_t, std::mt19937&), std::size_t length,
-                   std::mt19937& rng) {
+// What the encoder writes for a source text in a form, cut to the length
+// asked for.
+Text FormTextOf(Form form, Text (*makeSource)(std::size_t, std::mt19937&), std::size_t length,
+                std::mt19937& rng) {
   // Every byte takes at least two characters (a digit and a comma).
-  Text text = EncodeByteSetText(makeSource(length / 2 + 1, rng));
+  Text text = EncodeInForm(form, makeSource(length / 2 + 1, rng));
   text.resize(length);
   return text;
 }
 
 Text MakeMixedByteSet(std::size_t length, std::mt19937& rng) {
-  return ByteSetTextOf(MakeMixed, length, rng);
+  return FormTextOf(Form::kDecimal, MakeMixed, length, rng);
 }
 
 Text MakeEnglishByteSet(std::size_t length, std::mt19937& rng) {
-  return ByteSetTextOf(MakeEnglish, length, rng);
+  return FormTextOf(Form::kDecimal, MakeEnglish, length, rng);
+}
+
+template <Form kForm>
+Text MakeMixedInForm(std::size_t length, std::mt19937& rng) {
+  return FormTextOf(kForm, MakeMixed, length, rng);
 }
 
 void PutByteValue(Text& text, std::mt19937& rng) {
@@ -169,9 +177,16 @@ Text MakeLenientMix(std::size_t length, std::mt19937& rng) {
   return test_support::RandomText(rng, test_support::TextKind::kByteSetLike, length);
 }
 
+// A kind made from the seed of another makes the same text as it does, or
+// the same source text: the forms' inputs are the mixed text's own.
+constexpr std::size_t kOwnSeed = ~std::size_t{0};
+constexpr std::size_t kMixedSeed = 0;
+constexpr std::size_t kMixedByteSetSeed = 2;
+
 struct Maker {
   InputKind kind;
   Text (*make)(std::size_t, std::mt19937&);
+  std::size_t seedOf = kOwnSeed;  // the kind whose seed it takes
 };
 
 constexpr std::array kMakers = {
@@ -197,7 +212,39 @@ constexpr std::array kMakers = {
           MakeFullWidth},
     Maker{{"lenient-mix", Conversion::kDecode, true, "the tests' byte-set-like random text"},
           MakeLenientMix},
+    // The mixed text in each of the other forms, both ways.
+    Maker{{"mixed:signed", Conversion::kEncode, false, "the mixed text, written signed",
+           Form::kSigned},
+          MakeMixed,
+          kMixedSeed},
+    Maker{{"mixed:hex", Conversion::kEncode, false, "the mixed text, written in hex", Form::kHex},
+          MakeMixed,
+          kMixedSeed},
+    Maker{{"mixed:0x", Conversion::kEncode, false, "the mixed text, written as 0x", Form::k0x},
+          MakeMixed,
+          kMixedSeed},
+    Maker{{"mixed:escape", Conversion::kEncode, false, "the mixed text, written as escapes",
+           Form::kEscape},
+          MakeMixed,
+          kMixedSeed},
+    Maker{{"mixed.signed", Conversion::kDecode, false, "the mixed text written signed",
+           Form::kSigned},
+          MakeMixedInForm<Form::kSigned>,
+          kMixedByteSetSeed},
+    Maker{{"mixed.hex", Conversion::kDecode, false, "the mixed text written in hex", Form::kHex},
+          MakeMixedInForm<Form::kHex>,
+          kMixedByteSetSeed},
+    Maker{{"mixed.0x", Conversion::kDecode, false, "the mixed text written as 0x", Form::k0x},
+          MakeMixedInForm<Form::k0x>,
+          kMixedByteSetSeed},
+    Maker{{"mixed.escape", Conversion::kDecode, false, "the mixed text written as escapes",
+           Form::kEscape},
+          MakeMixedInForm<Form::kEscape>,
+          kMixedByteSetSeed},
 };
+
+static_assert(kMakers[kMixedSeed].kind.name == "mixed" &&
+              kMakers[kMixedByteSetSeed].kind.name == "mixed.bst");
 
 std::array<InputKind, kMakers.size()> KindsOf() {
   std::array<InputKind, kMakers.size()> kinds{};
@@ -218,12 +265,15 @@ std::string SizeName(std::size_t bytes) {
 }
 
 const Text& Input(const InputKind& kind, std::size_t length) {
-  static std::map<std::pair<std::size_t, std::size_t>, Text> made;
+  static std::map<std::tuple<Text (*)(std::size_t, std::mt19937&), std::size_t, std::size_t>, Text>
+      made;
   const auto index = static_cast<std::size_t>(&kind - kKinds.data());
-  const auto [at, isNew] = made.try_emplace({index, length});
+  const Maker& maker = kMakers[index];
+  const std::size_t seed = maker.seedOf == kOwnSeed ? index : maker.seedOf;
+  const auto [at, isNew] = made.try_emplace({maker.make, seed, length});
   if (isNew) {
-    std::mt19937 rng(static_cast<std::mt19937::result_type>(7919 * index + length));
-    at->second = kMakers[index].make(length, rng);
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(7919 * seed + length));
+    at->second = maker.make(length, rng);
   }
   return at->second;
 }

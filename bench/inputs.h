@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/form.h"
 #include "core/types.h"
 
 namespace plimsett::bench {
@@ -21,9 +22,12 @@ struct InputKind {
   // or full-width numbers. Decoding takes it on a slower path.
   bool hardCase;
   std::string_view description;
+  // What it is written in: encode writes it, decode reads it.
+  Form form = Form::kDecimal;
 };
 
-// Every kind, the encoder's inputs first.
+// Every kind: the byte-set text's, the encoder's inputs first, then the
+// other forms', both ways.
 std::span<const InputKind> InputKinds();
 
 inline constexpr std::size_t kKiB = 1024;

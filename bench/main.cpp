@@ -1,8 +1,9 @@
 // Runs every benchmark, measures the peak memory, prints the report. Takes
 // Google Benchmark's flags; --benchmark_repetitions and
 // --benchmark_min_time get defaults that suit a shared machine,
-// --wall_time reports wall time instead of the thread's CPU time, and
-// --skip_peak leaves the peak memory out.
+// --wall_time reports wall time instead of the thread's CPU time,
+// --skip_peak leaves the peak memory out, and --skip_stream the gibibyte
+// through the chunked coders of each form.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -17,9 +18,11 @@
 
 #include "bench/benchmarks.h"
 #include "bench/best_times.h"
+#include "bench/form_streams.h"
 #include "bench/inputs.h"
 #include "bench/peak_memory.h"
 #include "bench/report.h"
+#include "core/forms.h"
 
 namespace plimsett::bench {
 namespace {
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
     return std::erase_if(args, [&](const char* arg) { return std::strcmp(arg, flag) == 0; }) != 0;
   };
   const bool skipPeak = takeFlag("--skip_peak");
+  const bool skipStream = takeFlag("--skip_stream");
   const bool wallTime = takeFlag("--wall_time");
   // Repetitions of all runs in a random order: a burst of load from the
   // machine's other users then hits a few repetitions of many runs instead
@@ -112,13 +116,20 @@ int main(int argc, char** argv) {
   std::vector<PeakRow> peaks;
   if (!skipPeak) {
     for (const InputKind& kind : InputKinds()) {
-      const auto convert = FunctionsOf(kind.conversion).fresh;
+      const auto convert = FunctionsOf(kind).fresh;
       peaks.push_back({&kind, MeasurePeakMemory(convert, Input(kind, kLargestSize))});
+    }
+  }
+  std::vector<StreamRow> streams;
+  if (!skipStream) {
+    const plimsett::Text& source = Input(InputKinds()[0], kMiB);  // the mixed text
+    for (const plimsett::FormFacts& facts : plimsett::Forms()) {
+      streams.push_back({facts.form, MeasureStream(facts.form, source)});
     }
   }
   conditions.loadAfter = LoadAverage();
   conditions.date = Date();
-  const bool met = PrintReport(stdout, conditions, times, peaks);
+  const bool met = PrintReport(stdout, conditions, times, peaks, streams);
   benchmark::Shutdown();
   return met ? 0 : 1;
 }

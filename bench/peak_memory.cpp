@@ -11,15 +11,6 @@
 namespace plimsett::bench {
 namespace {
 
-// What the child sends back through the pipe: plain bytes.
-struct ChildReport {
-  std::size_t residentBefore;
-  std::size_t residentHighWater;
-  std::size_t allocatedPeak;
-  std::size_t output;
-  bool highWaterReset;
-};
-
 // A "VmRSS:"-style line of /proc/self/status, in bytes; 0 if missing.
 std::size_t StatusBytes(const char* field) {
   std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -45,56 +36,75 @@ bool ResetHighWaterMark() {
   return std::fclose(clearRefs) == 0 && written;
 }
 
-[[noreturn]] void RunChild(Text (*convert)(std::string_view), const Text& input, int reportPipe) {
-  ChildReport report{};
-  report.highWaterReset = ResetHighWaterMark();
-  report.residentBefore = StatusBytes("VmRSS:");
-  StartCountingAllocations();
-  {
-    const Text output = convert(input);
-    report.allocatedPeak = PeakAllocatedBytes();
-    report.residentHighWater = StatusBytes("VmHWM:");
-    report.output = output.size();
-  }
-  const bool sent = write(reportPipe, &report, sizeof report) == sizeof report;
-  _exit(sent ? 0 : 1);
-}
+// What the child sends back through the pipe before its work's result.
+struct ChildReport {
+  ChildMemory memory;
+  bool done;
+};
 
 }  // namespace
 
-PeakMemory MeasurePeakMemory(Text (*convert)(std::string_view), const Text& input) {
-  PeakMemory peak;
-  peak.input = input.size();
+bool RunInChild(const std::function<void(void* result)>& work, void* result, std::size_t size,
+                ChildMemory& memory, std::string& error) {
   int pipes[2];
   if (pipe(pipes) != 0) {
-    peak.error = "pipe failed";
-    return peak;
+    error = "pipe failed";
+    return false;
   }
   std::fflush(nullptr);  // nothing buffered may be written twice
   const pid_t child = fork();
   if (child == 0) {
     close(pipes[0]);
-    RunChild(convert, input, pipes[1]);
+    ChildReport report{};
+    report.memory.highWaterReset = ResetHighWaterMark();
+    report.memory.before = StatusBytes("VmRSS:");
+    work(result);
+    report.memory.highWater = StatusBytes("VmHWM:");
+    report.done = true;
+    const bool sent = write(pipes[1], &report, sizeof report) == sizeof report &&
+                      write(pipes[1], result, size) == static_cast<ssize_t>(size);
+    _exit(sent ? 0 : 1);
   }
   close(pipes[1]);
   ChildReport report{};
   const bool received =
-      child > 0 && read(pipes[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+      child > 0 && read(pipes[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report) &&
+      read(pipes[0], result, size) == static_cast<ssize_t>(size);
   close(pipes[0]);
   int status = 0;
   if (child > 0) waitpid(child, &status, 0);
-  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    peak.error = child > 0 ? "the measuring child failed" : "fork failed";
-    return peak;
+  if (!received || !report.done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = child > 0 ? "the measuring child failed" : "fork failed";
+    return false;
   }
+  memory = report.memory;
+  return true;
+}
+
+PeakMemory MeasurePeakMemory(Text (*convert)(std::string_view), const Text& input) {
+  PeakMemory peak;
+  peak.input = input.size();
+  struct Result {
+    std::size_t allocatedPeak;
+    std::size_t output;
+  } result{};
+  ChildMemory memory;
+  const bool ran = RunInChild(
+      [&](void* into) {
+        Result& r = *static_cast<Result*>(into);
+        StartCountingAllocations();
+        const Text output = convert(input);
+        r.allocatedPeak = PeakAllocatedBytes();
+        r.output = output.size();
+      },
+      &result, sizeof result, memory, peak.error);
+  if (!ran) return peak;
   peak.measured = true;
-  peak.output = report.output;
-  const std::size_t rise = report.residentHighWater > report.residentBefore
-                               ? report.residentHighWater - report.residentBefore
-                               : 0;
+  peak.output = result.output;
+  const std::size_t rise = memory.highWater > memory.before ? memory.highWater - memory.before : 0;
   peak.resident = input.size() + rise;
-  peak.allocated = input.size() + report.allocatedPeak;
-  peak.highWaterReset = report.highWaterReset;
+  peak.allocated = input.size() + result.allocatedPeak;
+  peak.highWaterReset = memory.highWaterReset;
   return peak;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,20 @@ struct PeakMemory {
 // Runs `convert` on `input` in a forked child. The input is already
 // resident in the parent, and so in the child.
 PeakMemory MeasurePeakMemory(Text (*convert)(std::string_view), const Text& input);
+
+// What a forked child's resident set was just before its work, and at its
+// highest since.
+struct ChildMemory {
+  std::size_t before = 0;
+  std::size_t highWater = 0;
+  bool highWaterReset = false;  // else highWater counts from the child's start
+};
+
+// Runs `work` in a forked child, the high-water mark reset just before it,
+// where it fills the `size` bytes at `result`, which are sent back: plain
+// bytes. Returns false, saying why in `error`, where the child failed.
+bool RunInChild(const std::function<void(void* result)>& work, void* result, std::size_t size,
+                ChildMemory& memory, std::string& error);
 
 // How the two figures are taken, for the report.
 std::string_view PeakMemoryMethod();

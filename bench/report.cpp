@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bench/benchmarks.h"
+#include "core/forms.h"
 
 namespace plimsett::bench {
 namespace {
@@ -20,6 +21,12 @@ constexpr double kPeakAllowance = static_cast<double>(kMiB);
 // caches, as far as memcpy's own time per byte grows there (and by 2 in any
 // case); something quadratic would grow 64 times.
 constexpr double kGrowthFloor = 2.0;
+// The other forms against the byte-set text: hex and 0x at least as fast,
+// signed and escape within 1.2 times its time.
+constexpr double kFormFastGoal = 1.0;
+constexpr double kFormNearGoal = 1 / 1.2;
+// A gibibyte through the chunked coders of a form grows memory by no more.
+constexpr double kStreamRiseGoal = 4.0 * kMiB;
 
 // The worst value of one goal over the rows in its scope.
 class Goal {
@@ -73,6 +80,17 @@ struct Goals {
   Goal fresh{"fresh <= 1.10 x (fill + hot)", "every size and input", kFreshGoal, false};
   Goal peak{"peak <= 1.1 x (in+out) + 1 MiB", "64 MiB (share of limit)", 1.0, false};
   Goal growth{"nothing quadratic", "1 -> 64 MiB (of limit)", 1.0, false};
+  Goal formFast{"hex, 0x >= decimal (x decimal)", "64 MiB, both ways", kFormFastGoal, true};
+  Goal formFastCached{"", "1 KiB..1 MiB, both ways", kFormFastGoal, true};
+  Goal formNear{"signed, escape >= decimal / 1.2", "64 MiB, both ways", kFormNearGoal, true};
+  Goal formNearCached{"", "1 KiB..1 MiB, both ways", kFormNearGoal, true};
+  Goal stream{"a GiB streamed: rise <= 4 MiB", "every form (MiB)", kStreamRiseGoal / kMiB, false};
+
+  Goal& FormGoal(Form form, std::size_t size) {
+    const bool fast = form == Form::kHex || form == Form::k0x;
+    if (size < kLargestSize) return fast ? formFastCached : formNearCached;
+    return fast ? formFast : formNear;
+  }
 
   Goal& HotGoal(const InputKind& kind, std::size_t size) {
     if (size < kLargestSize) {
@@ -116,16 +134,20 @@ void PrintConversionRows(std::FILE* out, Conversion conversion, const BestTimes&
         if (!seconds) return std::nullopt;
         return MBps(size, *seconds);
       };
+      // The goals against the machine's limits are the byte-set text's;
+      // the other forms are held against it (PrintFormRows).
+      const bool judged = kind.form == Form::kDecimal;
       std::string hotRatio = "-";
       if (memcpy) {
         const double ratio = *memcpy / *hot;
-        hotRatio =
-            Number(ratio, "%.3f") + " " + goals.HotGoal(kind, size).Check(ratio, Where(kind, size));
+        hotRatio = Number(ratio, "%.3f") + " " +
+                   (judged ? goals.HotGoal(kind, size).Check(ratio, Where(kind, size)) : "");
       }
       std::string freshRatio = "-";
       if (fresh && fill) {
         const double ratio = *fresh / (*fill + *hot);
-        freshRatio = Number(ratio, "%.2f") + " " + goals.fresh.Check(ratio, Where(kind, size));
+        freshRatio = Number(ratio, "%.2f") + " " +
+                     (judged ? goals.fresh.Check(ratio, Where(kind, size)) : "");
       }
       std::optional<double> timesFaster;
       if (literal && fresh) timesFaster = *literal / *fresh;
@@ -209,6 +231,67 @@ void PrintPeakRows(std::FILE* out, const std::vector<PeakRow>& peaks, Goals& goa
                PeakMemoryMethod().data());
 }
 
+// The byte-set text's kind of the same text and way as `kind`.
+const InputKind* DecimalOf(const InputKind& kind) {
+  const std::string_view name = kind.conversion == Conversion::kEncode ? "mixed" : "mixed.bst";
+  for (const InputKind& other : InputKinds()) {
+    if (other.name == name && other.conversion == kind.conversion) return &other;
+  }
+  return nullptr;
+}
+
+void PrintFormRows(std::FILE* out, const BestTimes& times, Goals& goals) {
+  std::fprintf(out,
+               "\nThe other forms against the byte-set text, on the same mixed text, hot: MB/s of\n"
+               "input, and the byte-set text's time over the form's (more is faster) for as\n"
+               "much input (judged), and for as many bytes of the text (decode: bytes read)\n");
+  std::fprintf(out, "%-7s %-7s %-7s %8s %8s %-14s %9s\n", "form", "way", "size", "MB/s", "decimal",
+               "x decimal", "per byte");
+  for (const InputKind& kind : InputKinds()) {
+    const InputKind* const decimal = DecimalOf(kind);
+    if (kind.form == Form::kDecimal || decimal == nullptr) continue;
+    for (const std::size_t size : kSizes) {
+      const auto hot = times.Seconds(BenchmarkName(kind, size, Measure::kHot));
+      const auto base = times.Seconds(BenchmarkName(*decimal, size, Measure::kHot));
+      if (!hot || !base) continue;
+      const double ratio = *base / *hot;
+      const double perByte = ratio * static_cast<double>(OutputLength(kind, size)) /
+                             static_cast<double>(OutputLength(*decimal, size));
+      const std::string where = std::string(kind.name) + " " + SizeName(size);
+      std::fprintf(
+          out, "%-7s %-7s %-7s %8.0f %8.0f %-14s %9.3f\n",
+          std::string(FactsOf(kind.form).name).c_str(),
+          std::string(ConversionName(kind.conversion)).c_str(), SizeName(size).c_str(),
+          MBps(size, *hot), MBps(size, *base),
+          (Number(ratio, "%.3f") + " " + goals.FormGoal(kind.form, size).Check(ratio, where))
+              .c_str(),
+          kind.conversion == Conversion::kEncode ? ratio : perByte);
+    }
+  }
+}
+
+void PrintStreamRows(std::FILE* out, const std::vector<StreamRow>& streams, Goals& goals) {
+  if (streams.empty()) return;
+  std::fprintf(out, "\nA gibibyte through the chunked coders, %zu KiB at a time\n",
+               kStreamChunk / kKiB);
+  std::fprintf(out, "%-9s %9s %8s %10s\n", "form", "written", "MB/s", "rise (MiB)");
+  for (const StreamRow& row : streams) {
+    const std::string name(FactsOf(row.form).name);
+    const StreamRun& run = row.run;
+    if (!run.measured) {
+      std::fprintf(out, "  %-7s not measured: %s\n", name.c_str(), run.error.c_str());
+      continue;
+    }
+    const double rise = static_cast<double>(run.peakRise) / kMiB;
+    std::fprintf(out, "  %-7s %7.0f MiB %8.0f %10.2f %s\n", name.c_str(),
+                 static_cast<double>(run.written) / kMiB,
+                 static_cast<double>(kStreamBytes) / run.seconds / 1e6, rise,
+                 goals.stream.Check(rise, name));
+    if (!run.highWaterReset) std::fprintf(out, "    (VmHWM could not be reset: an upper bound)\n");
+  }
+  std::fprintf(out, "%.*s\n", static_cast<int>(StreamMethod().size()), StreamMethod().data());
+}
+
 void PrintInputs(std::FILE* out) {
   std::fprintf(out, "inputs:\n");
   for (const InputKind& kind : InputKinds()) {
@@ -220,7 +303,7 @@ void PrintInputs(std::FILE* out) {
 }  // namespace
 
 bool PrintReport(std::FILE* out, const RunConditions& conditions, const BestTimes& times,
-                 const std::vector<PeakRow>& peaks) {
+                 const std::vector<PeakRow>& peaks, const std::vector<StreamRow>& streams) {
   std::fprintf(out, "Plimsett conversions against the machine's own limits\n");
   std::fprintf(out, "machine: %s\ndate: %s\nbuild: %s\n", conditions.machine.c_str(),
                conditions.date.c_str(), conditions.build.c_str());
@@ -237,13 +320,16 @@ bool PrintReport(std::FILE* out, const RunConditions& conditions, const BestTime
   Goals goals;
   PrintConversionRows(out, Conversion::kEncode, times, goals);
   PrintConversionRows(out, Conversion::kDecode, times, goals);
+  PrintFormRows(out, times, goals);
   CheckGrowth(goals, times, out);
   PrintPeakRows(out, peaks, goals);
+  PrintStreamRows(out, streams, goals);
 
   std::fprintf(out, "\nGoals %-27s %-24s %6s  %-24s\n", "", "scope", "worst", "where");
   for (const Goal* goal :
        {&goals.encodeHot, &goals.encodeHotCached, &goals.decodeHot, &goals.decodeHotHard,
-        &goals.decodeHotCached, &goals.fresh, &goals.peak, &goals.growth}) {
+        &goals.decodeHotCached, &goals.fresh, &goals.peak, &goals.growth, &goals.formFast,
+        &goals.formFastCached, &goals.formNear, &goals.formNearCached, &goals.stream}) {
     goal->Print(out);
   }
   for (const std::string& error : times.Errors()) std::fprintf(out, "ERROR %s\n", error.c_str());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/best_times.h"
+#include "bench/form_streams.h"
 #include "bench/inputs.h"
 #include "bench/peak_memory.h"
 
@@ -26,9 +27,14 @@ struct PeakRow {
   PeakMemory peak;
 };
 
+struct StreamRow {
+  Form form;
+  StreamRun run;
+};
+
 // Prints the report; false when a run failed (a goal missed is no failure:
 // it is what the report is for).
 bool PrintReport(std::FILE* out, const RunConditions& conditions, const BestTimes& times,
-                 const std::vector<PeakRow>& peaks);
+                 const std::vector<PeakRow>& peaks, const std::vector<StreamRow>& streams);
 
 }  // namespace plimsett::bench

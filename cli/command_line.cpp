@@ -1,10 +1,10 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <vector>
 
-#include "cli/code_page_words.h"
 #include "cli/failure.h"
 #include "encodings/code_pages.h"
 
@@ -12,52 +12,63 @@ namespace plimsett::cli {
 
 namespace {
 
-// The summary of the manual page: a screen. What differs on Windows is
-// where the manual is, and how text reaches a console.
+// The summary of the manual page, for an 80 x 24 terminal: the exit
+// statuses follow from their table. What differs on Windows is where the
+// manual is.
 constexpr std::string_view kUsage =
     R"(Usage: bytesettext encode [FILE] [-o OUT] [--code-page N]
        bytesettext decode [FILE] [-o OUT] [--code-page N] [--strict] [-q]
-encode writes the byte-set text of FILE, the decimal value of each of its
-bytes ("abc" gives 97,98,99); decode reads one as leniently as Plimsett's
-window, writes the bytes it stands for and warns of pieces not read as one
-byte. FILE (none or "-": standard input) is read byte for byte; the result
-goes to standard output (at a terminal encode ends it with a line break).
-
-  -o, --output=OUT  replace OUT with the result, in one step and only once
-                    the whole conversion has succeeded. OUT may be FILE.
-      --code-page=N the text and the byte-set text are UTF-8 (UTF-16 after
-                    its byte-order mark), the numbers the bytes of code
-                    page N; decode reads them in N as its window would
-                    (full-width digits in @FULL_WIDTH_CODE_PAGES@ only).
+encode writes the byte-set text of FILE, its bytes as decimals ("abc" gives
+97,98,99); decode reads one as leniently as Plimsett's window, writes the
+bytes it stands for and warns of pieces not read as one byte. FILE (none or
+"-": standard input) is read byte for byte; the result goes to standard output.
+  -o, --output=OUT  replace OUT with the result once all of it has succeeded
+      --code-page=N the text and the byte-set text are UTF-8, the numbers the
+                    bytes of code page N (see --list-code-pages):
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
       --list-code-pages  list the code pages N can be, number and name
       --strict      decode: refuse a piece not read as exactly one byte
-                    ("hello", "97 98", "256", "-1", "0"), naming it.
   -q, --quiet       no warning (failures are still reported)
   -h, --help        show this help and exit
       --version     show the version and exit
+)";
 
-Exit status: 0 done; 1 a file or stream could not be read or written, or
-too little memory; 2 the input holds what cannot be converted (a zero byte;
-a piece --strict refuses; with --code-page N a character N has no form
-for, input that is no UTF-8 or UTF-16, decoded bytes that are no text of
-N); 64 the command line is wrong; 141 a pipe's reader went away.
-)"
 #ifdef _WIN32
-    R"(
-At a console, text shows whatever the console's code page. Redirected to a
-file or a pipe, the result is its bytes, and messages and this help as
-UTF-8. What a stop leaves, what a replaced file keeps, names and devices:
-README.txt beside bytesettext.exe.
-)";
+constexpr std::string_view kManual =
+    "The rest, and what differs on Windows: README.txt beside bytesettext.exe.\n";
 #else
-    R"(
-Stops, replaced files, devices, pipes, Windows: man bytesettext (after make
-install or from the Debian package), docs/bytesettext.1.scd in the sources,
-README.txt in the release zip.
-)";
+constexpr std::string_view kManual =
+    "The whole contract: man bytesettext, or README.txt in the release's zip.\n";
 #endif
+
+// Words joined into lines of at most `width` columns.
+std::string Wrapped(std::string_view text, std::size_t width) {
+  std::string lines;
+  std::size_t lineStart = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(' '), text.size());
+    const std::string_view word = text.substr(0, end);
+    if (lines.size() > lineStart && lines.size() - lineStart + 1 + word.size() > width) {
+      lines += '\n';
+      lineStart = lines.size();
+    } else if (lines.size() > lineStart) {
+      lines += ' ';
+    }
+    lines += word;
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines + '\n';
+}
+
+std::string ExitStatusText() {
+  std::string text = "Exit status:";
+  for (const ExitStatusMeaning& each : kExitStatusMeanings) {
+    text += (each.status == kExitStatusMeanings[0].status ? " " : "; ") +
+            std::to_string(each.status) + " " + std::string(each.meaning);
+  }
+  return Wrapped(text + ".", 79);
+}
 
 constexpr std::string_view kVersion = "bytesettext (Plimsett) " PLIMSETT_VERSION "\n";
 
@@ -187,10 +198,15 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   return invocation;
 }
 
-std::string_view UsageText() {
-  static const std::string usage = WithCodePages(kUsage);
-  return usage;
-}
+std::string UsageText() { return std::string(kUsage) + ExitStatusText() + std::string(kManual); }
 std::string_view VersionText() { return kVersion; }
+
+std::string CodePageListText() {
+  std::string list;
+  for (const encodings::CodePageRow& row : encodings::CodePageRows()) {
+    list += std::to_string(row.number) + " " + std::string(row.name) + "\n";
+  }
+  return list;
+}
 
 }  // namespace plimsett::cli

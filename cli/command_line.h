@@ -33,7 +33,11 @@ struct Invocation {
 // with a one-line reason when the command line makes no sense.
 Invocation ParseCommandLine(std::span<const char* const> arguments);
 
-std::string_view UsageText();
+// --help: the usage, the options and the exit statuses.
+std::string UsageText();
 std::string_view VersionText();
+// --list-code-pages: a line for each code page --code-page takes, its number
+// and its name, as iconv -l lists its names.
+std::string CodePageListText();
 
 }  // namespace plimsett::cli

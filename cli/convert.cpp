@@ -198,7 +198,9 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
       [&] { input.CutShort(); });
   ByteSetTextDecoder decoder;
   StrictReading reading(codePage);
-  const char* const what = fromCodePage ? "the text" : "the bytes";
+  // Without a code page too the bytes written are a text, of the ANSI code
+  // page ("the bytes ... is incomplete" would not read).
+  const char* const what = "the text";
   std::vector<char> numbers(chunkSize);
   std::vector<char> converted(toCodePage ? most : 0);
   const auto place = [&] { return numbers.data(); };

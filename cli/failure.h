@@ -13,6 +13,28 @@ enum ExitStatus : int {
   kExitZeroByte = 2,     // the input holds a zero byte, which no text holds
   kExitRefused = 2,      // --code-page met what has no conversion
   kExitUsage = 64,       // the command line is wrong (as sysexits' EX_USAGE)
+  // The shell's status for a process that SIGPIPE ended (128 + 13); on
+  // Windows the program exits with it.
+  kExitReaderGone = 141,
+};
+
+struct ExitStatusMeaning {
+  int status;
+  std::string_view meaning;
+};
+
+// What each exit status means, in the words --help says it in. The manual
+// page and README.txt are written from this table (scripts/write-docs.py),
+// and a test fails while they say otherwise.
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+    {kExitDone, "done"},
+    {kExitInputOutput, "a file or stream could not be read or written, or too little memory"},
+    {kExitRefused,
+     "the input holds what cannot be converted (a zero byte; a piece --strict refuses; with "
+     "--code-page N a character N has no form for, input that is no UTF-8 or UTF-16, decoded "
+     "bytes that are no text of N)"},
+    {kExitUsage, "the command line is wrong"},
+    {kExitReaderGone, "the program reading the output went away"},
 };
 
 class Failure : public std::runtime_error {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "cli/failure.h"
 #include "cli/system/interruptible_read.h"
@@ -17,11 +18,17 @@ Input::Input(const std::string& path, TextCodePage codePage)
     fd_ = OpenForReading(path);
     if (fd_ < 0) FailWithLastError(name_, "open");
     ownsFd_ = true;
-  } else {
-    console_ = ConsoleInput::ForStandardInput(codePage);
+  }
+  // Standard input at a console, or the console named (CON, CONIN$).
+  console_ = ConsoleInput::For(fd_, codePage, name_);
+  InterruptibleRead::Source source;
+  if (console_ != nullptr) {
+    source = [console = console_.get()](char* buffer, std::size_t size) {
+      return console->Read(buffer, size);
+    };
   }
   inPieces_ = ArrivesInPieces(fd_);
-  reading_ = std::make_unique<InterruptibleRead>(fd_, inPieces_);
+  reading_ = std::make_unique<InterruptibleRead>(fd_, inPieces_, std::move(source));
 }
 
 Input::~Input() { Close(); }
@@ -87,12 +94,7 @@ void Input::Close() {
 std::size_t Input::FillRaw(char* buffer, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
-    // What is typed at a console is read apart (cli/console.h); such a read
-    // is not cut short, but what it brings is dropped once the reading was
-    // cut, as the read of a pipe is.
-    long got = console_ != nullptr ? console_->Read(buffer + filled, size - filled)
-                                   : reading_->Read(buffer + filled, size - filled);
-    if (console_ != nullptr && reading_->WasCut()) got = InterruptibleRead::kWasCut;
+    const long got = reading_->Read(buffer + filled, size - filled);
     if (got == InterruptibleRead::kWasCut) throw ReadingCut();
     if (got == 0) {
       ended_ = true;

@@ -83,7 +83,7 @@ class Input {
   bool ownsFd_ = false;  // a file opened here, not standard input
   bool inPieces_ = false;
   bool ended_ = false;
-  std::unique_ptr<ConsoleInput> console_;  // standard input at a Windows console
+  std::unique_ptr<ConsoleInput> console_;  // a Windows console, as standard input or by name
   std::string name_;
   std::unique_ptr<InterruptibleRead> reading_;
   // The first two bytes read.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/code_page_words.h"
 #include "cli/command_line.h"
 #include "cli/convert.h"
 #include "cli/failure.h"
@@ -36,7 +35,7 @@ void Run(const Invocation& invocation) {
     case Action::kVersion:
       return WriteText(VersionText());
     case Action::kListCodePages:
-      return WriteText(CodePageList());
+      return WriteText(CodePageListText());
     case Action::kEncode:
     case Action::kDecode:
       break;

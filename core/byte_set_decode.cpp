@@ -20,6 +20,7 @@ using detail::IsBlank;
 using detail::IsDigit;
 using detail::IsLeadByte;
 using detail::kWindowReach;
+using detail::ShortNumberNibbles;
 using detail::WindowMasks;
 
 std::uint32_t DigitOf(std::uint8_t b) { return static_cast<std::uint32_t>(b) - '0'; }
@@ -87,16 +88,6 @@ char* PutShortNumber(char* out, std::uint32_t index) {
 }
 
 // ---- Numbers from the bytes of a window -----------------------------------
-
-// The digit nibbles of the `length` (0 to 3) digits at `p`. The digits are
-// moved to the top of a three-byte field, so that missing leading digits
-// read as zeros and what follows falls out; a multiplication then gathers
-// the three low nibbles, whose partial products cannot overlap.
-std::uint32_t ShortNumberNibbles(const std::uint8_t* p, unsigned length) {
-  const std::uint32_t digits =
-      (detail::LoadLanes<std::uint32_t>(p) << (24 - 8 * length)) & 0x000F0F0Fu;
-  return (digits * 0x01001001u) >> 16 & 0xFFFu;
-}
 
 // The number of the `count` (0 to 8) ASCII digits at `p`, read with one
 // 8-byte load: the digits are moved to the top lanes, the missing leading

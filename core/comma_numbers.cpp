@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/numbers_by_table.h"
+
 namespace plimsett::detail {
 
 namespace {
@@ -57,23 +59,9 @@ char* PutNumberExactly(char* out, std::uint64_t number, std::size_t skip) {
 char* WriteCommaNumbersPortable(const std::uint8_t* in, const std::uint8_t* end, char* out) {
   if (in == end) return out;
   const std::uint8_t* const last = end - 1;
-  // Four numbers a round, each placed by the lengths before it in the
-  // round: only the round's start waits for the round before, not every
-  // store for the one before it.
-  for (; last - in >= 4; in += 4) {
-    const std::uint64_t n0 = kNumbers[in[0]];
-    const std::uint64_t n1 = kNumbers[in[1]];
-    const std::uint64_t n2 = kNumbers[in[2]];
-    const std::uint64_t n3 = kNumbers[in[3]];
-    const std::size_t at1 = LengthOf(n0);
-    const std::size_t at2 = at1 + LengthOf(n1);
-    const std::size_t at3 = at2 + LengthOf(n2);
-    PutNumber(out, n0);
-    PutNumber(out + at1, n1);
-    PutNumber(out + at2, n2);
-    PutNumber(out + at3, n3);
-    out += at3 + LengthOf(n3);
-  }
+  in = PutFourARound(
+      kNumbers, in, last, out, [](char* at, std::uint64_t number) { PutNumber(at, number); },
+      [](std::uint64_t number) { return LengthOf(number); });
   for (; in != last; ++in) out = PutNumber(out, kNumbers[*in]);
   return PutNumberExactly(out, kNumbers[*last], 0);
 }

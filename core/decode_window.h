@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_lanes.h"
+
 namespace plimsett::detail {
 
 inline constexpr std::size_t kWindow = 64;
@@ -57,5 +59,15 @@ using PlainWindowWriter = char* (*)(char* out, const std::uint8_t* p, std::uint6
 // The AVX-512 writer (with VBMI and VBMI2), or nullptr where the build or
 // the processor has none.
 PlainWindowWriter Avx512PlainWindowWriter();
+
+// The digit nibbles (ones | tens << 4 | hundreds << 8) of the `length` (0
+// to 3) ASCII digits at `p`, with 4 bytes readable there. The digits are
+// moved to the top of a three-byte field, so that missing leading digits
+// read as zeros and what follows falls out; a multiplication then gathers
+// the three low nibbles, whose partial products cannot overlap.
+inline std::uint32_t ShortNumberNibbles(const std::uint8_t* p, unsigned length) {
+  const std::uint32_t digits = (LoadLanes<std::uint32_t>(p) << (24 - 8 * length)) & 0x000F0F0Fu;
+  return (digits * 0x01001001u) >> 16 & 0xFFFu;
+}
 
 }  // namespace plimsett::detail

@@ -35,13 +35,40 @@ std::string PieceFault::Bytes() const {
   return bytes;
 }
 
+namespace detail {
+
+void NamedPieces::Name(PieceFault::Kind kind, std::uint32_t value) {
+  ++count_;
+  if (kept_.size() >= keep_) return;
+  PieceFault fault;
+  fault.kind = kind;
+  fault.offset = offset_;
+  fault.character = character_;
+  fault.length = length_;
+  fault.value = value;
+  // A character the cut at kStartKept leaves half is left out whole.
+  const std::string_view kept = start();
+  std::size_t whole = kept.size();
+  if (length_ > whole) {
+    whole = 0;
+    for (std::size_t i = 0; i < kept.size();) {
+      i += IsLeadByte(static_cast<std::uint8_t>(kept[i])) ? 2 : 1;
+      if (i <= kept.size()) whole = i;
+    }
+  }
+  fault.start = std::string(kept.substr(0, whole));
+  kept_.push_back(std::move(fault));
+}
+
+}  // namespace detail
+
 void PieceFaultFinder::Check(std::string_view chunk) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(chunk.data());
   const std::uint8_t* const end = p + chunk.size();
   while (p != end) {
     // Whole plain pieces at a piece's start are stepped over without the
     // machine below.
-    if (pieceLength_ == 0 && !havePendingLead_ && characterLeft_ == 0) {
+    if (named_.length() == 0 && !havePendingLead_ && characters_.AtStart()) {
       const std::uint8_t* const from = p;
       for (;;) {
         if (end - p >= static_cast<std::ptrdiff_t>(detail::kPlainPiecesWindow)) {
@@ -57,36 +84,23 @@ void PieceFaultFinder::Check(std::string_view chunk) {
         p += length;
       }
       fed_ += static_cast<std::uint64_t>(p - from);
-      characters_ += static_cast<std::uint64_t>(p - from);
-      pieceOffset_ = fed_;
-      pieceCharacter_ = characters_;
+      characters_.TakeAscii(static_cast<std::uint64_t>(p - from));
+      named_.Open(fed_, characters_.characters());
       if (p == end) break;
     }
     const std::uint8_t b = *p++;
     ++fed_;
-    if (lengths_ != nullptr) {
-      if (characterLeft_ > 0) {
-        --characterLeft_;
-        if (secondByte_ && fourByteCodes_ && b >= '0' && b <= '9') characterLeft_ += 2;
-        secondByte_ = false;
-      } else {
-        ++characters_;
-        characterLeft_ = (*lengths_)[b] - 1u;
-        secondByte_ = characterLeft_ == 1;
-      }
-    } else {
-      ++characters_;
-    }
+    characters_.Take(b);
     if (havePendingLead_) {
       // The byte after a lead byte is its second byte, even a comma.
       havePendingLead_ = false;
-      Keep(b);
+      named_.Keep(b);
       Read(FoldedByte(pendingLead_, b));
     } else if (b == ',') {
       EndPiece();
       StartPiece();
     } else {
-      Keep(b);
+      named_.Keep(b);
       if (IsLeadByte(b)) {
         havePendingLead_ = true;
         pendingLead_ = b;
@@ -98,14 +112,13 @@ void PieceFaultFinder::Check(std::string_view chunk) {
 }
 
 void PieceFaultFinder::SkipSound(std::string_view wholePieces) {
-  if (pieceLength_ != 0 || havePendingLead_ || characterLeft_ != 0) {
+  if (named_.length() != 0 || havePendingLead_ || !characters_.AtStart()) {
     Check(wholePieces);
     return;
   }
   fed_ += wholePieces.size();
-  characters_ += wholePieces.size();
-  pieceOffset_ = fed_;
-  pieceCharacter_ = characters_;
+  characters_.TakeAscii(wholePieces.size());
+  named_.Open(fed_, characters_.characters());
 }
 
 void PieceFaultFinder::Finish() {
@@ -117,11 +130,6 @@ void PieceFaultFinder::Finish() {
   }
   EndPiece();
   StartPiece();
-}
-
-void PieceFaultFinder::Keep(std::uint8_t byte) {
-  if (pieceStart_.size() < kStartKept) pieceStart_ += static_cast<char>(byte);
-  ++pieceLength_;
 }
 
 // One character of the open piece, after folding; 0 stands for a two-byte
@@ -174,32 +182,13 @@ void PieceFaultFinder::EndPiece() {
   } else {
     return;
   }
-  ++count_;
-  if (kept_.size() >= keep_) return;
-  PieceFault fault;
-  fault.kind = kind;
-  fault.offset = pieceOffset_;
-  fault.character = pieceCharacter_;
-  fault.length = pieceLength_;
-  fault.value = !hadDigits_ ? 0 : negative_ ? 0u - value_ : value_;
-  // A character the cut at kStartKept leaves half is left out whole.
-  std::size_t whole = pieceStart_.size();
-  if (pieceLength_ > whole) {
-    whole = 0;
-    for (std::size_t i = 0; i < pieceStart_.size();) {
-      i += IsLeadByte(static_cast<std::uint8_t>(pieceStart_[i])) ? 2 : 1;
-      if (i <= pieceStart_.size()) whole = i;
-    }
-  }
-  fault.start = pieceStart_.substr(0, whole);
-  kept_.push_back(std::move(fault));
+  hint_.Take(kind == PieceFault::Kind::kZero, named_.start(),
+             named_.length() > named_.start().size());
+  named_.Name(kind, !hadDigits_ ? 0 : negative_ ? 0u - value_ : value_);
 }
 
 void PieceFaultFinder::StartPiece() {
-  pieceOffset_ = fed_;
-  pieceCharacter_ = characters_;
-  pieceLength_ = 0;
-  pieceStart_.clear();
+  named_.Open(fed_, characters_.characters());
   phase_ = Phase::kBlank;
   negative_ = false;
   hadDigits_ = false;

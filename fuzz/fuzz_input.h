@@ -26,17 +26,18 @@ class FuzzInput {
   std::string_view text() const { return text_.view(); }
   std::string_view control() const { return control_; }
 
-  // Two control bytes for each cut, at most 16 cuts, but the last
-  // `reserved`, which choose something else; a text without control bytes
-  // is cut in the middle.
-  properties::Cuts cuts(std::size_t reserved = 0) const {
+  // Two control bytes for each cut, at most 16 cuts, from the control byte
+  // `first` on but for the last `reserved`, which choose something else; a
+  // text without control bytes from `first` on is cut in the middle.
+  properties::Cuts cuts(std::size_t first = 0, std::size_t reserved = 0) const {
     const std::size_t n = text().size();
-    if (control_.empty()) return {n / 2};
-    const std::size_t paired = control_.size() - std::min(reserved, control_.size());
+    const std::string_view control = control_.substr(std::min(first, control_.size()));
+    if (control.empty()) return {n / 2};
+    const std::size_t paired = control.size() - std::min(reserved, control.size());
     properties::Cuts cuts;
     for (std::size_t at = 0; at + 1 < paired && cuts.size() < 16; at += 2) {
-      const unsigned raw = static_cast<unsigned char>(control_[at]) |
-                           static_cast<unsigned>(static_cast<unsigned char>(control_[at + 1])) << 8;
+      const unsigned raw = static_cast<unsigned char>(control[at]) |
+                           static_cast<unsigned>(static_cast<unsigned char>(control[at + 1])) << 8;
       cuts.push_back(raw % (n + 1));
     }
     std::sort(cuts.begin(), cuts.end());

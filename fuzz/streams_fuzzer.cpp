@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   CodePage& page = CodePageNamed(byte(2) | byte(1) << 8);
   const unsigned passing = byte(3);
-  const Cuts cuts = input.cuts(kChoiceBytes);
+  const Cuts cuts = input.cuts(0, kChoiceBytes);
 
   Same("lenient decode", page.number(), DecodeReplacing(page, input.text(), {}),
        DecodeReplacing(page, input.text(), cuts));

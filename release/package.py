@@ -10,8 +10,7 @@ files. Both are in the format sha256sum -c reads.
 Usage: package.py BUILD VERSION EPOCH OUT
   BUILD    the x86 build folder (its app/plimsett.exe and cli/bytesettext.exe);
            the web page comes from the web build beside it (web/plimsett.html),
-           the Debian package's program and README.txt's list of code pages
-           (cli/write_code_page_words) from the native build beside it
+           the Debian package's program from the native build beside it
   VERSION  the program's version, for the zip's name and README.txt
   EPOCH    the time written into the zip (SOURCE_DATE_EPOCH: the commit's)
   OUT      the folder to write plimsett-VERSION-windows-x86.zip,
@@ -24,9 +23,8 @@ and the compression is zlib's at a fixed level.
 """
 import hashlib
 import os
-import subprocess
+import re
 import sys
-import tempfile
 import time
 import zipfile
 
@@ -59,25 +57,16 @@ def web_page(build):
     return os.path.join(os.path.dirname(os.path.abspath(build)), "web", "web", "plimsett.html")
 
 
-def readme_text(build):
-    """README.txt with its lists of code pages put in from bytesettext's
-    table, by the native build's write_code_page_words."""
-    native = os.path.join(os.path.dirname(os.path.abspath(build)), "native")
-    tool = os.path.join(native, "cli", "write_code_page_words")
-    with tempfile.TemporaryDirectory() as scratch:
-        filled = os.path.join(scratch, "README.txt")
-        subprocess.run([tool, os.path.join(HERE, "README.txt"), filled], check=True)
-        with open(filled, encoding="utf-8") as f:
-            return f.read()
-
-
 def entries(build, version):
     """(name in the zip, content) in the zip's order."""
     def read(path):
         with open(path, "rb") as f:
             return f.read()
 
-    readme = readme_text(build).replace("@VERSION@", version)
+    with open(os.path.join(HERE, "README.txt"), encoding="utf-8") as f:
+        readme = f.read().replace("@VERSION@", version)
+    # The marks around the parts scripts/write-docs.py draws from elsewhere.
+    readme = re.sub(r"(?m)^@(generated from .*|end of generated text)@\n", "", readme)
     with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
         licence = f.read()
     return [

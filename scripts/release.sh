@@ -28,8 +28,7 @@ version=$(head -n1 VERSION)
 cmake --preset windows-x86 >/dev/null
 cmake --build --preset windows-x86 -j"${JOBS:-2}" --target plimsett bytesettext >/dev/null
 for p in native web; do cmake --preset $p >/dev/null; done
-cmake --build --preset native -j"${JOBS:-2}" --target write_code_page_tables write_code_page_words \
-  bytesettext >/dev/null
+cmake --build --preset native -j"${JOBS:-2}" --target write_code_page_tables bytesettext >/dev/null
 cmake --build --preset web -j"${JOBS:-2}" --target plimsett_page >/dev/null
 python3 release/package.py build/windows-x86 "$version" "$SOURCE_DATE_EPOCH" "$out"
 echo "$out/SHA256SUMS"

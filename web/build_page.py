@@ -6,10 +6,12 @@ the page's own text, and nothing else: no request of any kind.
 
 Usage: build_page.py SOURCE_DIR MODULE VERSION OUT
 
-The module's layout as the scripts read it (the kinds of its notes, a
-note's fields and size, the modes and flags of a job) is taken from
-module.cpp and core/piece_faults.h and put into page.js and worker.js
-where they hold `{} /*@MODULE_LAYOUT@*/`, so that it is written once.
+The page's script is the files of PAGE_SCRIPTS in order, the worker's
+those of WORKER_SCRIPTS, each one script in strict mode. The module's
+layout as they read it (the kinds of its notes, a note's fields and size,
+the modes and flags of a job) is taken from module.cpp and
+core/piece_faults.h and put where each holds `{} /*@MODULE_LAYOUT@*/`, so
+that it is written once.
 
 The same inputs give the same bytes.
 """
@@ -78,8 +80,12 @@ def module_layout(source):
     kept = re.search(r"static constexpr std::size_t kKept = (\d+);", module)
     if not kept:
         sys.exit("build_page.py: no Notes::kKept in module.cpp")
+    start_kept = re.search(r"static constexpr std::size_t kStartKept = (\d+);", faults)
+    if not start_kept:
+        sys.exit("build_page.py: no PieceFaultFinder::kStartKept in piece_faults.h")
     return {
         "keptNotes": int(kept.group(1)),
+        "pieceStartKept": int(start_kept.group(1)),
         "noteSize": int(asserted.group(1)),
         "noteFields": fields,
         "noteKinds": kinds,
@@ -88,19 +94,28 @@ def module_layout(source):
     }
 
 
+PAGE_SCRIPTS = ["module_use.js", "page_table.js", "page_words.js", "page_state.js", "page_jobs.js",
+                "page_selection.js", "page_draw.js", "page.js"]
+WORKER_SCRIPTS = ["module_use.js", "worker.js"]
+
+
+def joined(source, names):
+    return "'use strict';\n" + "\n".join(read(os.path.join(source, name)) for name in names)
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     source, module, version, out = sys.argv[1:]
     style = read(os.path.join(source, "page.css"))
-    script = read(os.path.join(source, "page.js"))
-    worker = read(os.path.join(source, "worker.js"))
+    script = joined(source, PAGE_SCRIPTS)
+    worker = joined(source, WORKER_SCRIPTS)
     layout = json.dumps(module_layout(source), sort_keys=True)
     if script.count("{} /*@MODULE_LAYOUT@*/") != 1 or worker.count("{} /*@MODULE_LAYOUT@*/") != 1:
-        sys.exit("build_page.py: page.js and worker.js must each hold {} /*@MODULE_LAYOUT@*/ once")
+        sys.exit("build_page.py: the page's and the worker's scripts must each hold {} /*@MODULE_LAYOUT@*/ once")
     script = script.replace("{} /*@MODULE_LAYOUT@*/", layout)
     worker = worker.replace("{} /*@MODULE_LAYOUT@*/", layout)
-    for name, text in (("page.css", style), ("page.js", script), ("worker.js", worker)):
+    for name, text in (("page.css", style), ("the page's script", script), ("the worker's script", worker)):
         if "</script" in text.lower() or "</style" in text.lower():
             sys.exit(f"build_page.py: {name} would end its element early")
     with open(module, "rb") as f:

@@ -1,4 +1,3 @@
-'use strict';
 // The page's worker: runs conversions through the module, one at a time in
 // the order asked, a chunk at a time, so that a text or file of any size
 // converts in bounded memory while the page goes on answering. Every job
@@ -42,11 +41,8 @@ const KINDS = MODULE.noteKinds;
 const FLAGS = MODULE.flags;
 let wasm = null;
 
-// The module imports three WASI calls it never needs here.
-const wasi = { fd_close: () => 52, fd_seek: () => 52, fd_write: () => 52 };
-
 function start(module) {
-  const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi });
+  const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: WASI });
   instance.exports._initialize();
   wasm = instance.exports;
 }
@@ -137,28 +133,8 @@ async function feed(job, n, last, output) {
 
 // A field's text: the module writes its line breaks as chosen (Job::Flags),
 // a CR LF cut between two pieces included, so each piece is encoded as it
-// is, straight into the module's memory. A lone surrogate, which a field
-// can hold and UTF-8 cannot, goes as its three bytes, for the module to
-// note (Job::Flags).
-const LONE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-const HAS_LONE = new RegExp(LONE.source);
-
-function encodeWithLoneSurrogates(encoder, piece, into) {
-  if (typeof piece.isWellFormed === 'function' ? piece.isWellFormed() : !HAS_LONE.test(piece)) {
-    return encoder.encodeInto(piece, into).written;
-  }
-  let written = 0;
-  let at = 0;
-  for (const match of piece.matchAll(LONE)) {
-    written += encoder.encodeInto(piece.slice(at, match.index), into.subarray(written)).written;
-    const unit = piece.charCodeAt(match.index);
-    into.set([0xED, 0x80 | ((unit >> 6) & 0x3F), 0x80 | (unit & 0x3F)], written);
-    written += 3;
-    at = match.index + 1;
-  }
-  return written + encoder.encodeInto(piece.slice(at), into.subarray(written)).written;
-}
-
+// is, straight into the module's memory, its lone surrogates as
+// module_use.js writes them.
 async function fromText(job, text, id, output) {
   const encoder = new TextEncoder();
   const units = Math.floor(CHUNK / 3);  // UTF-16 units: at most CHUNK bytes of UTF-8
@@ -282,10 +258,9 @@ async function fromChunks(job, size, id, output) {
 async function convert(request) {
   const fromFile = 'size' in request;
   const encoding = fromFile ? request.encoding || 'utf-8' : 'utf-8';
-  const flags = (fromFile && encoding === 'utf-8' ? FLAGS.skipByteOrderMark : 0)
-    | (encoding === 'code-page' ? FLAGS.codePageInput : 0) | (request.separators ? FLAGS.moreSeparators : 0)
-    | (!fromFile && request.pasted ? FLAGS.pastedLineBreaks : 0) | (!fromFile && request.crlf ? FLAGS.crLf : 0)
-    | (!fromFile ? FLAGS.loneSurrogates : 0);
+  const flags = !fromFile ? textFlags(request)
+    : (encoding === 'utf-8' ? FLAGS.skipByteOrderMark : 0) | (encoding === 'code-page' ? FLAGS.codePageInput : 0)
+      | (request.separators ? FLAGS.moreSeparators : 0);
   const job = wasm.job_start(MODULE.modes[request.mode], request.codePage, flags);
   if (job === 0) throw Object.assign(new Error(`代码页 ${request.codePage} 不受支持`), { name: 'PlimsettError' });
   try {

@@ -134,8 +134,8 @@ namespace {
 
 class WindowsConsoleInput : public ConsoleInput {
  public:
-  WindowsConsoleInput(HANDLE handle, TextCodePage codePage)
-      : handle_(handle), typed_(codePage == TextCodePage::kUtf8 ? CP_UTF8 : CP_ACP) {}
+  WindowsConsoleInput(HANDLE handle, TextCodePage codePage, const std::string& name)
+      : handle_(handle), typed_(codePage, GetACP(), name, WideCharToMultiByte) {}
 
   long Read(char* buffer, std::size_t size) override {
     while (typed_.empty() && !ended_) {
@@ -174,10 +174,11 @@ class WindowsConsoleInput : public ConsoleInput {
 
 }  // namespace
 
-std::unique_ptr<ConsoleInput> ConsoleInput::ForStandardInput(TextCodePage codePage) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+std::unique_ptr<ConsoleInput> ConsoleInput::For(int fd, TextCodePage codePage,
+                                                const std::string& name) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (!IsConsole(handle)) return nullptr;
-  return std::make_unique<WindowsConsoleInput>(handle, codePage);
+  return std::make_unique<WindowsConsoleInput>(handle, codePage, name);
 }
 
 void WriteMessage(std::string_view line) {
@@ -197,7 +198,9 @@ void WriteMessage(std::string_view line) {
 
 std::unique_ptr<Console> Console::ForStandardOutput(TextCodePage) { return nullptr; }
 std::unique_ptr<Console> Console::ForPath(const std::string&, TextCodePage) { return nullptr; }
-std::unique_ptr<ConsoleInput> ConsoleInput::ForStandardInput(TextCodePage) { return nullptr; }
+std::unique_ptr<ConsoleInput> ConsoleInput::For(int, TextCodePage, const std::string&) {
+  return nullptr;
+}
 
 void WriteMessage(std::string_view line) {
   while (!line.empty()) {

@@ -42,19 +42,24 @@ class Console {
   virtual bool Finish() = 0;
 };
 
-// Standard input while it is a console: what is typed, read as UTF-16
-// (ReadConsoleW) and converted to the code page the program reads, as
-// the window would have it, whatever the console's own input code page
-// (437 or 850 on a Western system, where the ANSI code page is 1252).
+// An input that is a console: what is typed, read as UTF-16 (ReadConsoleW)
+// and converted to the code page the program reads, as the window would
+// have it, whatever the console's own input code page (437 or 850 on a
+// Western system, where the ANSI code page is 1252). Standard input at a
+// console, and the console named as FILE (CON, CONIN$), alike: read as
+// bytes, the console gives them in its own input code page.
 class ConsoleInput {
  public:
-  // None where standard input is anything else (and on Linux).
-  static std::unique_ptr<ConsoleInput> ForStandardInput(TextCodePage codePage);
+  // None where `fd` is anything else (and on Linux). `name` is the
+  // input's, for messages.
+  static std::unique_ptr<ConsoleInput> For(int fd, TextCodePage codePage, const std::string& name);
   virtual ~ConsoleInput() = default;
 
   // Reads what is typed, up to `size` bytes: 0 at the end (Ctrl+Z at the
-  // start of a line), -1 on an error (LastSystemError() says which). A
-  // read cut by Ctrl+C is read again: it is no end of the input.
+  // start of a line), -1 on an error (LastSystemError() says which), a
+  // read cancelled (CancelSynchronousIo) among them. A read cut by Ctrl+C
+  // is read again: it is no end of the input. Throws Failure for a typed
+  // character the code page has no form for.
   virtual long Read(char* buffer, std::size_t size) = 0;
 };
 

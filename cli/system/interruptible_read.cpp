@@ -1,6 +1,7 @@
 #include "cli/system/interruptible_read.h"
 
 #include <cerrno>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,7 +22,8 @@ namespace plimsett::cli {
 // CancelSynchronousIo, given the reading thread, ends the wait: the read
 // then fails with ERROR_OPERATION_ABORTED.
 // https://learn.microsoft.com/en-us/windows/win32/fileio/canceling-pending-i-o-operations
-InterruptibleRead::InterruptibleRead(int fd, bool mayWait) : fd_(fd), mayWait_(mayWait) {
+InterruptibleRead::InterruptibleRead(int fd, bool mayWait, Source source)
+    : fd_(fd), mayWait_(mayWait), source_(std::move(source)) {
   HANDLE thread = nullptr;
   // CancelSynchronousIo needs THREAD_TERMINATE. Without the handle a read
   // is cut only when it returns.
@@ -44,11 +46,21 @@ bool InterruptibleRead::ReadyToRead() {
 
 long InterruptibleRead::Read(char* buffer, std::size_t size) {
   if (!ReadyToRead()) return kWasCut;
-  const long got = ReadSome(fd_, buffer, size);
-  const DWORD error = GetLastError();
+  // The read has ended once this goes, whether it returned or threw (a
+  // typed character without a form).
+  struct Ended {
+    InterruptibleRead& reading;
+    ~Ended() {
+      const std::lock_guard lock(reading.mutex_);
+      reading.reading_ = false;
+    }
+  };
+  long got = 0;
+  DWORD error = ERROR_SUCCESS;
   {
-    const std::lock_guard lock(mutex_);
-    reading_ = false;
+    const Ended ended{*this};
+    got = source_ ? source_(buffer, size) : ReadSome(fd_, buffer, size);
+    error = GetLastError();
   }
   if (cut_) return kWasCut;
   SetLastError(error);
@@ -77,7 +89,8 @@ void InterruptibleRead::Cut() {
 // The reading thread waits in poll for its input or for a byte on a pipe
 // of its own, which Cut writes: no signal, so nothing is lost between a
 // look at the flag and the wait.
-InterruptibleRead::InterruptibleRead(int fd, bool mayWait) : fd_(fd), mayWait_(mayWait) {
+InterruptibleRead::InterruptibleRead(int fd, bool mayWait, Source source)
+    : fd_(fd), mayWait_(mayWait), source_(std::move(source)) {
   // Without the pipe (no descriptor left) a read is cut only when it returns.
   if (mayWait_ && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
 }
@@ -101,7 +114,7 @@ bool InterruptibleRead::ReadyToRead() {
 
 long InterruptibleRead::Read(char* buffer, std::size_t size) {
   if (!ReadyToRead()) return kWasCut;
-  const long got = ReadSome(fd_, buffer, size);
+  const long got = source_ ? source_(buffer, size) : ReadSome(fd_, buffer, size);
   return cut_ ? kWasCut : got;
 }
 

@@ -9,16 +9,22 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 namespace plimsett::cli {
 
 class InterruptibleRead {
  public:
-  // Reads `fd` on the thread that makes it. `mayWait`: reading it may wait
-  // for more to come (a pipe, a terminal, a console); a file on a disk
-  // never waits for long, so its reads are only refused once cut.
-  InterruptibleRead(int fd, bool mayWait);
+  // How `fd` is read where ReadSome (platform.h) is not the way: a console,
+  // read as typed text (console.h). It answers as ReadSome does.
+  using Source = std::function<long(char* buffer, std::size_t size)>;
+
+  // Reads `fd` on the thread that makes it, through `source` where there
+  // is one. `mayWait`: reading it may wait for more to come (a pipe, a
+  // terminal, a console); a file on a disk never waits for long, so its
+  // reads are only refused once cut.
+  InterruptibleRead(int fd, bool mayWait, Source source = nullptr);
   ~InterruptibleRead();
   InterruptibleRead(const InterruptibleRead&) = delete;
   InterruptibleRead& operator=(const InterruptibleRead&) = delete;
@@ -43,6 +49,7 @@ class InterruptibleRead {
 
   const int fd_;
   const bool mayWait_;
+  const Source source_;
   std::atomic<bool> cut_ = false;
 #ifdef _WIN32
   void* thread_ = nullptr;  // the reading thread, to cancel its read

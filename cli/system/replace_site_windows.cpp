@@ -18,6 +18,7 @@
 #include <aclapi.h>
 
 #include "cli/system/platform.h"
+#include "cli/system/privilege.h"
 #include "cli/system/replace_site.h"
 #include "cli/system/system_answers.h"
 #include "cli/system/system_names.h"
@@ -114,7 +115,14 @@ ReplaceSite::~ReplaceSite() = default;
 
 ReplaceSite::Existing ReplaceSite::LookUp() {
   const DWORD attributes = PathAttributes(folder_ + name_);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Existing::kNothing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A file the program could not look at would be replaced without what
+    // it has to keep.
+    const DWORD error = GetLastError();
+    if (NothingAtPath(error)) return Existing::kNothing;
+    throw Failure(kExitInputOutput, "cannot look up " + quoted_ + " (GetFileAttributesW: " +
+                                        DescribeError({error}) + "); it was left as it was");
+  }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     FailWith(quoted_, "replace", ErrorOf(KnownError::kIsAFolder));
   }
@@ -201,39 +209,6 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
 
-// Enables a privilege of the process's token for as long as it lives,
-// where the token holds it, and then puts it back as it was.
-class PrivilegeEnabled {
- public:
-  explicit PrivilegeEnabled(const wchar_t* name) {
-    TOKEN_PRIVILEGES wanted{};
-    wanted.PrivilegeCount = 1;
-    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_) ||
-        !LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid)) {
-      return;
-    }
-    DWORD size = sizeof previous_;
-    SetLastError(ERROR_SUCCESS);
-    const bool succeeded =
-        AdjustTokenPrivileges(token_, FALSE, &wanted, sizeof previous_, &previous_, &size);
-    changed_ = PrivilegeChanged(succeeded, GetLastError(), previous_.PrivilegeCount);
-  }
-  ~PrivilegeEnabled() {
-    if (token_ != nullptr) CloseHandle(token_);
-  }
-  PrivilegeEnabled(const PrivilegeEnabled&) = delete;
-  PrivilegeEnabled& operator=(const PrivilegeEnabled&) = delete;
-
-  bool changed() const { return changed_; }
-  void Restore() { AdjustTokenPrivileges(token_, FALSE, &previous_, 0, nullptr, nullptr); }
-
- private:
-  HANDLE token_ = nullptr;
-  TOKEN_PRIVILEGES previous_{};
-  bool changed_ = false;
-};
-
 bool HasOwner(HANDLE file, PSID owner) {
   PSID current = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -246,17 +221,51 @@ bool HasOwner(HANDLE file, PSID owner) {
   return same;
 }
 
+// What keeping something of OUT stopped at: what the program was doing,
+// the call that failed and its error.
+struct Loss {
+  const char* doing = nullptr;
+  const char* call = nullptr;
+  DWORD error = ERROR_SUCCESS;
+};
+
+// What the volume of `file` keeps besides the data.
+struct Volume {
+  VolumeKeeps streams = VolumeKeeps::kUnknown;
+  VolumeKeeps accessLists = VolumeKeeps::kUnknown;
+};
+
+Volume VolumeOf(HANDLE file) {
+  DWORD flags = 0;
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
+    return {};
+  }
+  const auto keeps = [&](DWORD flag) {
+    return (flags & flag) != 0 ? VolumeKeeps::kYes : VolumeKeeps::kNo;
+  };
+  return {keeps(FILE_NAMED_STREAMS), keeps(FILE_PERSISTENT_ACLS)};
+}
+
 // The replaced file's access control list goes to `to`, with its
 // protection from inheritance, and its owner where this process may give
-// files away (KeepOwner). False where the list cannot be given.
-bool CopySecurity(HANDLE from, HANDLE to) {
+// files away (KeepOwner). Where the list cannot be read or given, `loss`
+// says what stopped it.
+void CopySecurity(HANDLE from, HANDLE to, VolumeKeeps accessLists, Loss& loss) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-    // Nothing to copy where the file system keeps none (FAT).
-    return true;
+  const DWORD read =
+      GetSecurityInfo(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &descriptor);
+  switch (AccessListOf(accessLists, read)) {
+    case AccessList::kNone:
+      if (read == ERROR_SUCCESS) LocalFree(descriptor);
+      return;
+    case AccessList::kUnknown:
+      loss = {"read the access control list of", "GetSecurityInfo", read};
+      return;
+    case AccessList::kCopied:
+      break;
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
@@ -277,34 +286,56 @@ bool CopySecurity(HANDLE from, HANDLE to) {
                [&] { restore->Restore(); }});
   }
   LocalFree(descriptor);
-  SetLastError(copied);
-  return copied == ERROR_SUCCESS || copied == ERROR_NOT_SUPPORTED;
+  if (copied != ERROR_SUCCESS && copied != ERROR_NOT_SUPPORTED) {
+    loss = {"give the new file the access control list of", "SetSecurityInfo", copied};
+  }
 }
 
 // The names of the alternate data streams of the file at `path` (a
-// "downloaded from the internet" mark, for one), as ":NAME".
-std::vector<std::wstring> AlternateStreams(const std::wstring& path) {
-  std::vector<std::wstring> streams;
+// "downloaded from the internet" mark, for one), as ":NAME". False, with
+// what stopped it, where they could not be listed.
+bool AlternateStreams(const std::wstring& path, VolumeKeeps namedStreams,
+                      std::vector<std::wstring>& streams, Loss& loss) {
   WIN32_FIND_STREAM_DATA stream;
-  const HANDLE search = FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &stream, 0);
-  // No streams, or a file system without them.
-  if (search == INVALID_HANDLE_VALUE) return streams;
-  do {
-    const std::wstring name = stream.cStreamName;  // ":NAME:$DATA"
-    if (name != L"::$DATA") streams.push_back(name.substr(0, name.rfind(L':')));
-  } while (FindNextStreamW(search, &stream));
-  FindClose(search);
-  return streams;
+  HANDLE search = INVALID_HANDLE_VALUE;
+  unsigned long error = ERROR_SUCCESS;
+  const bool listed =
+      ListStreams({namedStreams,
+                   [&](std::wstring& name) {
+                     search = FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &stream, 0);
+                     if (search == INVALID_HANDLE_VALUE) return false;
+                     name = stream.cStreamName;
+                     return true;
+                   },
+                   [&](std::wstring& name) {
+                     if (!FindNextStreamW(search, &stream)) return false;
+                     name = stream.cStreamName;
+                     return true;
+                   },
+                   [] { return static_cast<unsigned long>(GetLastError()); }},
+                  streams, loss.call, error);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  if (!listed) {
+    loss.doing = "list the alternate data streams of";
+    loss.error = error;
+  }
+  return listed;
 }
 
-bool CopyFileData(const std::wstring& from, HANDLE out) {
+// Copies the stream at `from` to `out`; false where a call failed, named
+// in `call`, with its error left as the last error.
+bool CopyFileData(const std::wstring& from, HANDLE out, const char*& call) {
   const HANDLE in =
       CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  call = "CreateFileW";
   bool copied = in != INVALID_HANDLE_VALUE;
   char buffer[16 * 1024];
   DWORD got = 0;
   DWORD put = 0;
-  while (copied && (copied = ReadFile(in, buffer, sizeof buffer, &got, nullptr)) && got > 0) {
+  while (copied) {
+    call = "ReadFile";
+    if (!(copied = ReadFile(in, buffer, sizeof buffer, &got, nullptr)) || got == 0) break;
+    call = "WriteFile";
     copied = WriteFile(out, buffer, got, &put, nullptr) && put == got;
   }
   const DWORD error = GetLastError();
@@ -314,36 +345,44 @@ bool CopyFileData(const std::wstring& from, HANDLE out) {
 }
 
 // Gives the file `file` (its handle, and its name as a stream path's
-// start, `newPath`) the alternate data streams of the one at `oldPath`:
-// ERROR_SUCCESS, or the error that stopped it.
-DWORD CopyStreams(const std::wstring& oldPath, HANDLE file, const std::wstring& newPath) {
-  const std::vector<std::wstring> streams = AlternateStreams(oldPath);
-  if (streams.empty()) return ERROR_SUCCESS;
+// start, `newPath`) the alternate data streams `streams` of the one at
+// `oldPath`; where it cannot, `loss` says what stopped it.
+void CopyStreams(const std::wstring& oldPath, const std::vector<std::wstring>& streams, HANDLE file,
+                 const std::wstring& newPath, Loss& loss) {
+  if (streams.empty()) return;
   // A file marked for deletion opens no more, its streams neither: the
   // mark is lifted, with the stops held, only while the streams are
   // created, and is back on while their data is copied.
   std::vector<HANDLE> made;
-  DWORD streamError = ERROR_SUCCESS;
+  const char* call = nullptr;
+  DWORD error = ERROR_SUCCESS;
   bool remarked = false;
   {
     const StopsHeld held;
-    bool opened = MarkForDeletion(file, false);
-    for (std::size_t i = 0; opened && i < streams.size(); ++i) {
+    if (!MarkForDeletion(file, false)) call = "SetFileInformationByHandle";
+    for (std::size_t i = 0; call == nullptr && i < streams.size(); ++i) {
       const HANDLE stream = CreateFileW((newPath + streams[i]).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_ALWAYS, 0, nullptr);
-      opened = stream != INVALID_HANDLE_VALUE;
-      if (opened) made.push_back(stream);
+      if (stream == INVALID_HANDLE_VALUE) {
+        call = "CreateFileW";
+      } else {
+        made.push_back(stream);
+      }
     }
-    if (!opened) streamError = GetLastError();
+    if (call != nullptr) error = GetLastError();
     remarked = MarkForDeletion(file, true);
   }
-  for (std::size_t i = 0; streamError == ERROR_SUCCESS && i < made.size(); ++i) {
-    if (!CopyFileData(oldPath + streams[i], made[i])) streamError = GetLastError();
+  for (std::size_t i = 0; call == nullptr && i < made.size(); ++i) {
+    if (!CopyFileData(oldPath + streams[i], made[i], call)) {
+      error = GetLastError();
+    } else {
+      call = nullptr;
+    }
   }
   for (const HANDLE stream : made) CloseHandle(stream);
   // Where the system would not mark the file while its streams were open.
   if (!remarked) MarkForDeletion(file, true);
-  return streamError;
+  if (call != nullptr) loss = {"copy the alternate data streams of", call, error};
 }
 
 }  // namespace
@@ -358,34 +397,39 @@ void ReplaceSite::CopyReplaced(TemporaryFile& file) {
   const HANDLE old =
       OpenPath(folder_ + name_, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING, 0);
   if (old == INVALID_HANDLE_VALUE) FailWithLastError(quoted_, "read the attributes of");
+  const Volume volume = VolumeOf(old);
+  Loss loss;
   FILE_BASIC_INFO facts{};
-  bool copied = GetFileInformationByHandleEx(old, FileBasicInfo, &facts, sizeof facts);
-  if (copied) {
+  if (!GetFileInformationByHandleEx(old, FileBasicInfo, &facts, sizeof facts)) {
+    loss = {"read the attributes of", "GetFileInformationByHandleEx", GetLastError()};
+  } else {
     FILE_BASIC_INFO kept{};
     kept.CreationTime = facts.CreationTime;
     kept.FileAttributes = (facts.FileAttributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
-    copied = SetFileInformationByHandle(file.handle, FileBasicInfo, &kept, sizeof kept);
+    if (!SetFileInformationByHandle(file.handle, FileBasicInfo, &kept, sizeof kept)) {
+      loss = {"give the new file the attributes of", "SetFileInformationByHandle", GetLastError()};
+    }
   }
-  DWORD error = GetLastError();
   // The streams are made before OUT's access control list and owner are
   // given: a stream is opened by name, and that open is checked against
   // the file's list under its owner. Under OUT's, GENERIC_WRITE may be
   // refused where OUT grants writing the data alone.
   // Streams are named from the full path: "a:Zone.Identifier" would be
   // drive A:.
-  const char* doing = "copy the attributes of";
-  if (copied) {
-    error = CopyStreams(StreamPathOf(folder_ + name_, L""), file.handle,
-                        StreamPathOf(folder_ + file.name, L""));
-    copied = error == ERROR_SUCCESS;
-    if (!copied) doing = "copy the alternate data streams of";
+  std::vector<std::wstring> streams;
+  if (loss.call == nullptr &&
+      AlternateStreams(StreamPathOf(folder_ + name_, L""), volume.streams, streams, loss)) {
+    CopyStreams(StreamPathOf(folder_ + name_, L""), streams, file.handle,
+                StreamPathOf(folder_ + file.name, L""), loss);
   }
-  if (copied) {
-    copied = CopySecurity(old, file.handle);
-    error = GetLastError();
-  }
+  if (loss.call == nullptr) CopySecurity(old, file.handle, volume.accessLists, loss);
   CloseHandle(old);
-  if (!copied) FailWith(quoted_, doing, {error});
+  // What the program could not read or give would be lost with OUT.
+  if (loss.call != nullptr) {
+    throw Failure(kExitInputOutput, std::string("cannot ") + loss.doing + " " + quoted_ + " (" +
+                                        loss.call + ": " + DescribeError({loss.error}) +
+                                        "); it was left as it was");
+  }
 }
 
 bool ReplaceSite::Flush(TemporaryFile& file, SystemError& error) {

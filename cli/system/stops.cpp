@@ -1,5 +1,7 @@
 #include "cli/system/stops.h"
 
+#include "cli/failure.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +15,6 @@
 #endif
 
 namespace plimsett::cli {
-
-namespace {
-// The shell's status for a process that SIGPIPE ended.
-constexpr int kBrokenPipeStatus = 128 + 13;
-}  // namespace
 
 #ifdef _WIN32
 
@@ -65,7 +62,7 @@ std::thread StartThreadWithoutStops(std::function<void()> run) {
   return std::thread(std::move(run));
 }
 
-void EndByBrokenPipe() { ExitProcess(kBrokenPipeStatus); }
+void EndByBrokenPipe() { ExitProcess(kExitReaderGone); }
 
 #else
 
@@ -175,7 +172,7 @@ void EndByBrokenPipe() {
   sigaddset(&set, SIGPIPE);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGPIPE);
-  _exit(kBrokenPipeStatus);
+  _exit(kExitReaderGone);
 }
 
 #endif

@@ -2,8 +2,8 @@
 // what a system call returned is taken here, apart from the call, so that
 // tests can hand it the answers a real Windows gives where Wine gives
 // others or none (access control, alternate streams, ReFS, console code
-// pages, Ctrl+C at a console read). The callers in cli/ make the calls and
-// pass the answers on.
+// pages, an ANSI code page of 65001, Ctrl+C at a console read). The
+// callers in cli/ make the calls and pass the answers on.
 #pragma once
 #ifdef _WIN32
 
@@ -12,6 +12,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cli/system/console.h"
 
 namespace plimsett::cli {
 
@@ -25,9 +28,9 @@ namespace plimsett::cli {
 enum class ReadOutcome {
   kData,         // `got` bytes or characters came
   kEnd,          // the end of the input
-  kNothing,      // a pipe's writer wrote nothing: read again, it is no end
+  kNothing,      // nothing came, and the input goes on: read again
   kInterrupted,  // Ctrl+C cut a console read: read again, it is no end
-  kFailed,       // an error, in GetLastError()
+  kFailed,       // an error, in GetLastError(); a read cancelled among them
 };
 ReadOutcome ClassifyRead(bool succeeded, unsigned long got, unsigned long error,
                          unsigned long fileType, bool console,
@@ -89,11 +92,14 @@ bool RenameRetried(const RenameSteps& steps, unsigned long& error);
 
 // Whether AdjustTokenPrivileges, asked to enable one privilege, changed
 // the token, so that the privilege is to be put back afterwards: from its
-// return value, GetLastError() after it and the count of privileges its
-// PreviousState lists. It succeeds without enabling a privilege the token
-// lacks (ERROR_NOT_ALL_ASSIGNED), and lists only what it changed: nothing
-// for a privilege that was enabled already.
-bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount);
+// return value, GetLastError() after it, the count of privileges its
+// PreviousState lists and whether that lists the privilege as enabled. It
+// succeeds without enabling a privilege the token lacks
+// (ERROR_NOT_ALL_ASSIGNED), and lists only what it changed: nothing for a
+// privilege that was enabled already. (Wine lists that one too, as
+// enabled.)
+bool PrivilegeChanged(bool succeeded, unsigned long error, unsigned long previousCount,
+                      bool previouslyEnabled);
 
 // Gives the temporary file OUT's owner where the process may. Setting an
 // owner other than oneself needs SeRestorePrivilege enabled (an elevated
@@ -112,25 +118,74 @@ bool KeepOwner(const OwnerSteps& steps);
 // \\.\CON, CONOUT$ and \\.\CONOUT$.
 bool NamesTheConsole(std::u16string_view given, std::u16string_view fullPath);
 
+// WideCharToMultiByte, as the program calls it: the system's own, or in
+// tests one that answers as Microsoft documents for a system that Wine
+// cannot be (one whose ANSI code page is 65001). It sets the last error
+// where it returns 0.
+using WideToMultiByte =
+    std::function<int(unsigned codePage, unsigned long flags, const wchar_t* text, int length,
+                      char* bytes, int size, const char* defaultChar, int* usedDefault)>;
+
 // Typed text, read from a console as UTF-16 (ReadConsoleW), in the code
-// page the program reads: the ANSI one (CP_ACP) or UTF-8 (CP_UTF8).
+// page the program reads: the ANSI one, `ansiCodePage` (GetACP()), or
+// UTF-8. `name` is the input's, for messages.
 class TypedText {
  public:
-  explicit TypedText(unsigned codePage) : codePage_(codePage) {}
+  TypedText(TextCodePage codePage, unsigned ansiCodePage, std::string name,
+            WideToMultiByte convert);
   // Takes what one read gave. A read that starts with Ctrl+Z is the end of
   // the input, as cmd.exe and Python take it; false then. A character the
-  // code page has no form for throws Failure (exit status 2), naming it.
+  // code page has no form for throws Failure (exit status 2), naming it; a
+  // conversion that fails otherwise throws Failure (exit status 1),
+  // naming the call and its error.
   bool Add(std::wstring_view read);
   // Moves up to `size` bytes of the converted text to `buffer`.
   std::size_t Take(char* buffer, std::size_t size);
   bool empty() const { return converted_.empty(); }
 
  private:
-  unsigned codePage_;
+  unsigned codePage_;  // a number: never CP_ACP, whose rules are another's
+  std::string name_;
+  WideToMultiByte convert_;
   std::wstring pending_;    // a high surrogate whose pair comes next
   std::string converted_;   // not yet taken
   std::size_t offset_ = 0;  // of converted_'s first byte in all converted
 };
+
+// Whether GetFileAttributesW, failing with `error`, says that nothing is at
+// the path, so that there is nothing of it to keep; any other failure
+// means that the program could not look.
+bool NothingAtPath(unsigned long error);
+
+// What the volume of the file to replace says it keeps besides the data
+// (GetVolumeInformationByHandleW: FILE_NAMED_STREAMS, FILE_PERSISTENT_ACLS;
+// FAT keeps neither), or that it could not be asked.
+enum class VolumeKeeps { kYes, kNo, kUnknown };
+
+// The alternate data streams of the file to replace, from
+// FindFirstStreamW and FindNextStreamW, which are not asked on a volume
+// that keeps none. `first` and `next` give the next stream's name
+// (":NAME:$DATA", "::$DATA" for the data itself), false where the call
+// failed; `lastError` what it failed with.
+struct StreamSearch {
+  VolumeKeeps namedStreams = VolumeKeeps::kUnknown;
+  std::function<bool(std::wstring& name)> first;
+  std::function<bool(std::wstring& name)> next;
+  std::function<unsigned long()> lastError;
+};
+// The streams as ":NAME". False where they could not be listed, with the
+// call that failed in `call` and its error in `error`.
+bool ListStreams(const StreamSearch& search, std::vector<std::wstring>& streams, const char*& call,
+                 unsigned long& error);
+
+// What becomes of the replaced file's access control list, from what its
+// volume says it keeps and what GetSecurityInfo returned for it.
+enum class AccessList {
+  kCopied,   // it was read, and is given to the new file
+  kNone,     // the volume keeps none: nothing to give
+  kUnknown,  // it could not be read: the file is not to be replaced
+};
+AccessList AccessListOf(VolumeKeeps accessLists, unsigned long getSecurityInfo);
 
 }  // namespace plimsett::cli
 

@@ -69,12 +69,12 @@ std::string ManualText() {
   return std::regex_replace(text, std::regex(R"(\s+)"), " ");
 }
 
-// The help is a screen and points to the manual page; the manual says
-// which stops leave nothing, when even those that cannot be caught do, what a replaced file
-// keeps on this system and how a broken pipe ends.
-TEST(CommandLine, HelpIsAScreenAndTheManualSaysWhatReplacingKeeps) {
+// The help points to the manual page (native.cli.help_fits checks that it
+// fits a terminal); the manual says which stops leave nothing, when even
+// those that cannot be caught do, what a replaced file keeps on this system
+// and how a broken pipe ends.
+TEST(CommandLine, HelpPointsToTheManualAndTheManualSaysWhatReplacingKeeps) {
   const std::string help = RunProgram({"--help"}).out;
-  EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 32) << help;
   EXPECT_NE(help.find("man bytesettext"), std::string::npos) << help;
   const std::string manual = ManualText();
   ASSERT_NE(manual.find("bytesettext - "), std::string::npos) << BYTESETTEXT_MANUAL;

@@ -1,42 +1,45 @@
-// bytesettext.exe's decisions on Windows' answers, fed the answers a real
-// Windows gives where Wine gives others or none: Wine has no access
-// control, no alternate data streams, no ReFS, no console code pages of
-// its own and no "Use Unicode UTF-8" ANSI code page. Each case names the
-// Microsoft documentation page the answer is taken from.
+// bytesettext.exe's decisions on Windows' answers to reads, writes, file
+// identities and the console's names, fed the answers a real Windows
+// gives where Wine gives others or none (no Ctrl+C at a console read, no
+// ReFS). Each case names the Microsoft documentation page the answer is
+// taken from. Typed text is typed_text_test.cpp's, replacing a file
+// replace_answers_test.cpp's.
 #include <windows.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cli/failure.h"
 #include "cli/system/system_answers.h"
 
 namespace plimsett::cli {
 namespace {
 
 // ReadFile (https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-readfile):
-// the end of a file is TRUE with 0 bytes; on a pipe, TRUE with 0 bytes is
-// a writer that wrote 0 bytes ("If the lpNumberOfBytesRead parameter is
-// zero when ReadFile returns TRUE on a pipe, the other end of the pipe
-// called the WriteFile function with nNumberOfBytesToWrite set to zero"),
-// and a writer gone is ERROR_BROKEN_PIPE. A read that CancelSynchronousIo
-// cut fails with ERROR_OPERATION_ABORTED
-// (https://learn.microsoft.com/windows/win32/fileio/canceling-pending-i-o-operations),
-// a serial port's as any other; PeekNamedPipe, asked then, fails
-// once the writer has gone
-// (https://learn.microsoft.com/windows/win32/api/namedpipeapi/nf-namedpipeapi-peeknamedpipe);
+// - the end of a file is TRUE with 0 bytes;
+// - on a pipe, TRUE with 0 bytes is a writer that wrote 0 bytes ("If the
+//   lpNumberOfBytesRead parameter is zero when ReadFile returns TRUE on a
+//   pipe, the other end of the pipe called the WriteFile function with
+//   nNumberOfBytesToWrite set to zero"), and a writer gone is
+//   ERROR_BROKEN_PIPE; PeekNamedPipe, asked then, fails once the writer
+//   has gone
+//   (https://learn.microsoft.com/windows/win32/api/namedpipeapi/nf-namedpipeapi-peeknamedpipe);
+// - "If a named pipe is being read in message mode and the next message is
+//   longer than the nNumberOfBytesToRead parameter specifies, ReadFile
+//   returns FALSE and GetLastError returns ERROR_MORE_DATA. The remainder
+//   of the message can be read by a subsequent call";
+// - at a console, "If you press Ctrl+C, the call succeeds, but
+//   GetLastError returns ERROR_OPERATION_ABORTED". ReadConsole behaves
+//   exactly like ReadFile but for its characters
+//   (https://learn.microsoft.com/windows/console/high-level-console-input-and-output-functions).
+// A read that CancelSynchronousIo cancels fails with
+// ERROR_OPERATION_ABORTED
+// (https://learn.microsoft.com/windows/win32/api/ioapiset/nf-ioapiset-cancelsynchronousio),
+// at a console or a serial port as anywhere: it is no Ctrl+C, and reading
+// it again would wait for more typing after the program was told to stop.
 // GetConsoleMode succeeds only for a console's handle
 // (https://learn.microsoft.com/windows/console/getconsolemode).
-// Ctrl+C at a console read: no page of Microsoft's says what the read
-// returns (ReadConsole's does not). It is observed behaviour: nothing, with
-// ERROR_OPERATION_ABORTED, on which CPython's console reader
-// (Parser/myreadline.c) waits for its Ctrl+C handler, and which ReactOS's
-// console client sets for a read that Ctrl+C alerted. Wine leaves the read
-// waiting, so no test here can show it.
-TEST(SystemAnswers, ReadsCutByCtrlCOrABrokenPipe) {
+TEST(SystemAnswers, HowAReadEnded) {
   // Whether the pipe is still open, where that is asked: -1 where it must
   // not be.
   const struct {
@@ -56,19 +59,21 @@ TEST(SystemAnswers, ReadsCutByCtrlCOrABrokenPipe) {
        ReadOutcome::kEnd},
       {"the writer of a pipe gone", false, 0, ERROR_BROKEN_PIPE, FILE_TYPE_PIPE, false, -1,
        ReadOutcome::kEnd},
-      {"a pipe's read cut short", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_PIPE, false, -1,
+      {"the start of a message longer than the read", false, 2, ERROR_MORE_DATA, FILE_TYPE_PIPE,
+       false, -1, ReadOutcome::kData},
+      {"a pipe's read cancelled", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_PIPE, false, -1,
        ReadOutcome::kFailed},
       {"Ctrl+Z at a console", true, 0, 0, FILE_TYPE_CHAR, true, -1, ReadOutcome::kEnd},
       {"Ctrl+C at a console", true, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, true, -1,
        ReadOutcome::kInterrupted},
-      {"Ctrl+C at a console, read failed", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, true,
-       -1, ReadOutcome::kInterrupted},
-      {"a serial port's read cut short", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, false,
+      {"a console's read cancelled", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, true, -1,
+       ReadOutcome::kFailed},
+      {"a serial port's read cancelled", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_CHAR, false,
        -1, ReadOutcome::kFailed},
       {"a serial port's end", true, 0, 0, FILE_TYPE_CHAR, false, -1, ReadOutcome::kEnd},
       {"ERROR_BROKEN_PIPE from no pipe", false, 0, ERROR_BROKEN_PIPE, FILE_TYPE_DISK, false, -1,
        ReadOutcome::kFailed},
-      {"an aborted read of a file", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_DISK, false, -1,
+      {"a file's read cancelled", false, 0, ERROR_OPERATION_ABORTED, FILE_TYPE_DISK, false, -1,
        ReadOutcome::kFailed},
       {"a disk error", false, 0, ERROR_CRC, FILE_TYPE_DISK, false, -1, ReadOutcome::kFailed},
   };
@@ -82,19 +87,32 @@ TEST(SystemAnswers, ReadsCutByCtrlCOrABrokenPipe) {
   }
 }
 
-// A write to a pipe whose reader has closed its end fails with
-// ERROR_BROKEN_PIPE the first time and ERROR_NO_DATA ("The pipe is being
-// closed") after that on Windows (as git for Windows found, and works
-// around in write_or_die.c); Wine says ERROR_PIPE_NOT_CONNECTED ("No
-// process is on the other end of the pipe"). The codes' texts:
-// https://learn.microsoft.com/windows/win32/debug/system-error-codes--0-499-
-TEST(SystemAnswers, AReaderGoneByEveryErrorThatSaysSo) {
-  for (const DWORD gone : {ERROR_BROKEN_PIPE, ERROR_NO_DATA, ERROR_PIPE_NOT_CONNECTED}) {
-    EXPECT_TRUE(ReaderHasGone(gone)) << gone;
-  }
-  for (const DWORD other :
-       {ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_OPERATION_ABORTED}) {
-    EXPECT_FALSE(ReaderHasGone(other)) << other;
+// A failed write either ends the program silently with 141 (the reader of
+// the output has gone, as SIGPIPE would) or is reported: a full disk must
+// never pass for a reader that went. WriteFile
+// (https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-writefile):
+// "If an anonymous pipe is being used and the read handle has been
+// closed, when WriteFile attempts to write using the pipe's corresponding
+// write handle, the function returns FALSE and GetLastError returns
+// ERROR_BROKEN_PIPE". A full disk is ERROR_DISK_FULL ("There is not enough
+// space on the disk",
+// https://learn.microsoft.com/windows/win32/debug/system-error-codes--0-499-),
+// a cancelled write ERROR_OPERATION_ABORTED (CancelSynchronousIo, above).
+// Wine's answer to a reader gone is shown by running the program
+// (cli.reader_gone, WindowsStreams.BrokenPipeEndsSilently).
+TEST(SystemAnswers, AWriteEndsSilentlyOnlyWhereTheReaderWent) {
+  const struct {
+    const char* what;
+    DWORD error;
+    bool silent;
+  } kCases[] = {
+      {"the read handle of an anonymous pipe closed", ERROR_BROKEN_PIPE, true},
+      {"a full disk", ERROR_DISK_FULL, false},
+      {"a write cancelled", ERROR_OPERATION_ABORTED, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReaderHasGone(c.error), c.silent);
   }
 }
 
@@ -171,184 +189,6 @@ TEST(SystemAnswers, SameFileByItsWholeIdentifier) {
   }
 }
 
-// A rename over a file that is open anywhere, even with FILE_SHARE_DELETE,
-// fails with ERROR_ACCESS_DENIED as one over a file the user may not
-// delete does (MS-FSA 2.1.5.15.11, FileRenameInformation: the target's open
-// list is not empty); opening it for deletion then tells which.
-TEST(SystemAnswers, AccessDeniedIsSaidToBeSharingOnlyWhereItIs) {
-  const struct {
-    const char* what;
-    DWORD rename, probe, reported;
-    bool blamed;
-  } kCases[] = {
-      {"open elsewhere, deletion shared", ERROR_ACCESS_DENIED, 0, ERROR_SHARING_VIOLATION, true},
-      {"open elsewhere, deletion not shared", ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION,
-       ERROR_SHARING_VIOLATION, true},
-      {"may not be deleted", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, false},
-      {"the disk is full", ERROR_DISK_FULL, ERROR_DISK_FULL, ERROR_DISK_FULL, false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    const unsigned long reported = RenameRefusal(c.rename, c.probe);
-    EXPECT_EQ(reported, c.reported);
-    EXPECT_EQ(BlamesAnotherProgram(reported), c.blamed);
-  }
-  EXPECT_TRUE(BlamesAnotherProgram(ERROR_LOCK_VIOLATION));
-}
-
-// A scripted OUT: how many tries find it held elsewhere, then what the
-// rename answers. Every step is written down, with whether the temporary
-// file was marked for deletion at that moment.
-struct ScriptedRename {
-  ScriptedRename(int held, std::vector<DWORD> answers)
-      : heldTries(held), renameAnswers(std::move(answers)) {}
-
-  int heldTries;
-  std::vector<DWORD> renameAnswers;  // 0: renamed
-  bool marked = true;
-  std::vector<std::string> steps;
-  DWORD lastError = 0;
-
-  RenameSteps Steps() {
-    return {[this] {
-              steps.push_back("probe");
-              return heldTries-- > 0;
-            },
-            [this](bool mark) {
-              marked = mark;
-              steps.push_back(mark ? "mark" : "unmark");
-              return true;
-            },
-            [this] {
-              steps.push_back(marked ? "rename while marked" : "rename");
-              lastError = renameAnswers.empty() ? 0 : renameAnswers.front();
-              if (!renameAnswers.empty()) renameAnswers.erase(renameAnswers.begin());
-              return lastError == 0;
-            },
-            [this] { return static_cast<unsigned long>(lastError); },
-            [this](unsigned long ms) {
-              steps.push_back((marked ? "sleep " : "sleep UNMARKED ") + std::to_string(ms));
-            }};
-  }
-};
-
-// TerminateProcess cannot be caught: the temporary file must be marked
-// whenever the program waits for another program to let go of OUT.
-TEST(SystemAnswers, RenameWaitsWithTheFileMarked) {
-  {
-    SCOPED_TRACE("held for two tries, then renamed");
-    ScriptedRename out{2, {0}};
-    unsigned long error = 0;
-    EXPECT_TRUE(RenameRetried(out.Steps(), error));
-    EXPECT_EQ(out.steps, (std::vector<std::string>{"probe", "sleep 1", "probe", "sleep 10", "probe",
-                                                   "unmark", "rename"}));
-  }
-  {
-    SCOPED_TRACE("held throughout: never unmarked");
-    ScriptedRename out{100, {}};
-    unsigned long error = 0;
-    EXPECT_FALSE(RenameRetried(out.Steps(), error));
-    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(out.steps, (std::vector<std::string>{"probe", "sleep 1", "probe", "sleep 10", "probe",
-                                                   "sleep 20", "probe", "sleep 40", "probe"}));
-    EXPECT_TRUE(out.marked);
-  }
-  {
-    SCOPED_TRACE("open elsewhere with deletion shared: refused, marked again at once");
-    ScriptedRename out{0, {ERROR_ACCESS_DENIED, 0}};
-    unsigned long error = 0;
-    EXPECT_TRUE(RenameRetried(out.Steps(), error));
-    EXPECT_EQ(out.steps, (std::vector<std::string>{"probe", "unmark", "rename", "mark", "sleep 1",
-                                                   "probe", "unmark", "rename"}));
-  }
-  {
-    SCOPED_TRACE("another error: no more tries");
-    ScriptedRename out{0, {ERROR_DISK_FULL}};
-    unsigned long error = 0;
-    EXPECT_FALSE(RenameRetried(out.Steps(), error));
-    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_DISK_FULL));
-    EXPECT_EQ(out.steps, (std::vector<std::string>{"probe", "unmark", "rename", "mark"}));
-  }
-}
-
-// A token as AdjustTokenPrivileges documents it for one privilege
-// (https://learn.microsoft.com/windows/win32/api/securitybaseapi/nf-securitybaseapi-adjusttokenprivileges):
-// TRUE with ERROR_NOT_ALL_ASSIGNED where the token lacks it, and
-// PreviousState listing only what the call changed. Restoring applies
-// PreviousState, as the program does.
-struct DocumentedToken {
-  bool held;
-  bool enabled;
-  struct Answer {
-    BOOL succeeded;
-    DWORD error;
-    DWORD previousCount;
-    bool previousEnabled;
-  };
-  Answer Enable() {
-    if (!held) return {TRUE, ERROR_NOT_ALL_ASSIGNED, 0, false};
-    if (enabled) return {TRUE, ERROR_SUCCESS, 0, false};
-    enabled = true;
-    return {TRUE, ERROR_SUCCESS, 1, false};
-  }
-  void Restore(const Answer& previous) {
-    if (previous.previousCount > 0) enabled = previous.previousEnabled;
-  }
-};
-
-// Setting an owner other than oneself takes SeRestorePrivilege enabled
-// (https://learn.microsoft.com/windows/win32/secauthz/privilege-constants,
-// SE_RESTORE_NAME), and SetSecurityInfo fails with ERROR_INVALID_OWNER
-// without it
-// (https://learn.microsoft.com/windows/win32/api/aclapi/nf-aclapi-setsecurityinfo).
-// Whatever the token, it ends as it was: a privilege that was enabled
-// stays so, and one the call did not enable is not "restored".
-TEST(SystemAnswers, OwnerKeptAndTheTokenLeftAsItWas) {
-  const struct {
-    const char* what;
-    bool held, enabled;
-    bool kept;
-  } kCases[] = {
-      {"a user without the privilege", false, false, false},
-      {"an elevated administrator: held, disabled", true, false, true},
-      {"enabled already, by whoever started the program", true, true, true},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    DocumentedToken token{c.held, c.enabled};
-    DocumentedToken::Answer answer{};
-    int restores = 0;
-    const bool kept = KeepOwner(
-        {[] { return false; },
-         [&] {
-           answer = token.Enable();
-           return PrivilegeChanged(answer.succeeded, answer.error, answer.previousCount);
-         },
-         [&]() -> unsigned long { return token.enabled ? ERROR_SUCCESS : ERROR_INVALID_OWNER; },
-         [&] {
-           ++restores;
-           token.Restore(answer);
-         }});
-    EXPECT_EQ(kept, c.kept);
-    EXPECT_EQ(token.enabled, c.enabled) << "the token was not left as it was";
-    EXPECT_EQ(restores, c.held && !c.enabled ? 1 : 0);
-  }
-  // The user's own file asks for nothing; a call that failed outright
-  // (no TOKEN_ADJUST_PRIVILEGES) changed nothing.
-  const auto unasked = [] { ADD_FAILURE() << "asked for the user's own file"; };
-  EXPECT_TRUE(KeepOwner({[] { return true; },
-                         [&] {
-                           unasked();
-                           return false;
-                         },
-                         [&]() -> unsigned long {
-                           unasked();
-                           return ERROR_SUCCESS;
-                         },
-                         unasked}));
-  EXPECT_FALSE(PrivilegeChanged(false, ERROR_ACCESS_DENIED, 0));
-}
-
 // GetFullPathNameW gives \\.\CON for CON and CON: (and for CON.txt where
 // the system still takes that for the device); CONOUT$ is a name
 // CreateFileW takes as it is
@@ -372,78 +212,6 @@ TEST(SystemAnswers, NamesOfTheConsolesScreen) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.given.begin(), c.given.end()));
     EXPECT_EQ(NamesTheConsole(c.given, c.full), c.console);
-  }
-}
-
-std::string Typed(unsigned codePage, const std::vector<std::wstring>& reads, bool* ended = nullptr,
-                  std::size_t takes = 1) {
-  TypedText typed(codePage);
-  std::string text;
-  bool more = true;
-  for (const std::wstring& read : reads) {
-    if (!more) break;
-    more = typed.Add(read);
-    char buffer[64];
-    while (!typed.empty()) text.append(buffer, typed.Take(buffer, takes));
-  }
-  if (ended != nullptr) *ended = !more;
-  return text;
-}
-
-// What ReadConsoleW gives is turned into the code page the program reads,
-// whatever the console's input code page: "é" typed is 233 in 1252, not
-// 130 as in the console's 850. Ctrl+Z at the start of a read ends the
-// input (https://learn.microsoft.com/windows/console/readconsole).
-TEST(SystemAnswers, TypedTextInTheProgramsCodePage) {
-  EXPECT_EQ(Typed(CP_UTF8, {L"\x00E9\r\n"}), "\xC3\xA9\r\n");
-  EXPECT_EQ(Typed(1252, {L"\x00E9"}), "\xE9");
-  EXPECT_EQ(Typed(936, {L"\x4E2D\x6587"}), "\xD6\xD0\xCE\xC4");
-  // A pair cut by the end of a read, taken a byte at a time.
-  EXPECT_EQ(Typed(CP_UTF8, {L"a\xD83D", L"\xDE00z"}), "a\xF0\x9F\x98\x80z");
-  bool ended = false;
-  EXPECT_EQ(Typed(CP_UTF8, {L"abc\r\n", L"\x1A\r\n", L"more"}, &ended), "abc\r\n");
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(Typed(CP_UTF8, {L"a\x1A\r\n"}, &ended), "a\x1A\r\n");
-  EXPECT_FALSE(ended);
-}
-
-// A typed character the code page has no form for is refused, as a file's
-// would be, naming it and where it is among the converted bytes: never
-// "?" nor a look-alike (best fit gives "A" for U+0100, "Ā", in 1252).
-// WideCharToMultiByte with WC_NO_BEST_FIT_CHARS says so through
-// lpUsedDefaultChar
-// (https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte).
-// A "?" typed is a character like any other.
-TEST(SystemAnswers, TypedCharacterWithoutFormIsRefused) {
-  const struct {
-    const char* what;
-    unsigned codePage;
-    std::vector<std::wstring> reads;
-    const char* named;  // in the message; none where it converts
-  } kCases[] = {
-      {"1252: a best fit look-alike", 1252, {L"ab\x0100"}, "U+0100, typed at offset 2,"},
-      {"1252: no form at all", 1252, {L"a\r\n", L"\x4E2D"}, "U+4E2D, typed at offset 3,"},
-      {"936: Thai", 936, {L"\x4E2D\x0E01"}, "U+0E01, typed at offset 2,"},
-      {"936: beyond the BMP", 936, {L"a\xD83D", L"\xDE00"}, "U+1F600, typed at offset 1,"},
-      {"1252: a question mark typed", 1252, {L"?\x00E9"}, nullptr},
-      {"UTF-8 takes every character", CP_UTF8, {L"\x0E01\x0100"}, nullptr},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    if (c.named == nullptr) {
-      EXPECT_NO_THROW(Typed(c.codePage, c.reads));
-      continue;
-    }
-    try {
-      Typed(c.codePage, c.reads);
-      ADD_FAILURE() << "converted";
-    } catch (const Failure& refusal) {
-      EXPECT_EQ(refusal.status(), kExitRefused);
-      EXPECT_NE(std::string(refusal.what()).find(c.named), std::string::npos) << refusal.what();
-      EXPECT_NE(std::string(refusal.what()).find("code page " + std::to_string(c.codePage)),
-                std::string::npos)
-          << refusal.what();
-    }
   }
 }
 

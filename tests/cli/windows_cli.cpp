@@ -46,6 +46,16 @@ std::string Utf8Of(const std::wstring& wide) {
   return utf8;
 }
 
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition) {
+  return CreateFileW(WideOf(path).c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+BOOL WINAPI IgnoreCtrlCAndBreak(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
 std::string CommandLine(const std::vector<std::string>& arguments) {
   std::string line = "\"" + g_program + "\"";
   for (const std::string& argument : arguments) line += " \"" + argument + "\"";

@@ -58,6 +58,13 @@ class WindowsCliTest : public testing::Test {
   std::filesystem::path dir_;
 };
 
+// A file opened sharing everything, as another program may hold it.
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition);
+
+// A console handler that lets Ctrl+C and Ctrl+Break pass the test by, so
+// that it outlives those it sends to the program under test.
+BOOL WINAPI IgnoreCtrlCAndBreak(DWORD event);
+
 // The command line that starts the program with `arguments`, each quoted.
 std::string CommandLine(const std::vector<std::string>& arguments);
 

@@ -95,13 +95,12 @@ TEST_F(WindowsNames, AMissingFileIsNamedAsItIs) {
       << Read("err2");
 }
 
-// --help redirected is UTF-8 too, and says so.
+// --help redirected is UTF-8 too.
 TEST_F(WindowsNames, RedirectedHelpIsUtf8) {
   ASSERT_EQ(Run({"--help"}, Streams{{}, "out", "err"}), 0) << Read("err");
   EXPECT_NE(Read("out").find("$ printf '中文abc' | bytesettext encode --code-page 936"),
             std::string::npos)
       << Read("out");
-  EXPECT_NE(Read("out").find("messages and this help as\nUTF-8"), std::string::npos);
 }
 
 // Three folders of over a hundred characters each: every path here is

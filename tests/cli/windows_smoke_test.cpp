@@ -46,12 +46,12 @@ TEST_F(WindowsSmoke, StandardStreamsCarryRawBytes) {
   EXPECT_EQ(Read("decoded"), kText);
 }
 
-// The help is a screen and names the document that tells the rest on
-// Windows, README.txt in the release (checked by the release's own test).
-TEST_F(WindowsSmoke, HelpIsAScreenAndNamesTheReadme) {
+// The help names the document that tells the rest on Windows, README.txt
+// in the release (checked by the release's own test); cli.help_fits checks
+// that it fits a terminal.
+TEST_F(WindowsSmoke, HelpNamesTheReadme) {
   ASSERT_EQ(Run({"--help"}, {}, "help"), 0);
   const std::string help = Read("help");
-  EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 34) << help;
   EXPECT_NE(help.find("README.txt beside bytesettext.exe"), std::string::npos) << help;
 }
 

@@ -58,9 +58,9 @@ TEST_F(WindowsStreams, MessagesEndInLineFeed) {
 // `bytesettext encode big | head -c10`: the reader takes a little and
 // goes, or was never there. The program ends without a word, with the
 // status a shell gives a process that SIGPIPE ended (141), as git for
-// Windows does. Windows says ERROR_NO_DATA to a write after the reader
-// went, Wine ERROR_PIPE_NOT_CONNECTED (SystemAnswers'
-// AReaderGoneByEveryErrorThatSaysSo has both).
+// Windows does. Wine says ERROR_PIPE_NOT_CONNECTED to a write after the
+// reader went, where WriteFile's page documents ERROR_BROKEN_PIPE
+// (SystemAnswers.AWriteEndsSilentlyOnlyWhereTheReaderWent).
 TEST_F(WindowsStreams, BrokenPipeEndsSilently) {
   for (const std::string command : {"encode", "decode"}) {
     for (const DWORD taken : {0, 10}) {
@@ -99,6 +99,48 @@ TEST_F(WindowsStreams, BrokenPipeEndsSilently) {
   }
 }
 
+// A pipe of messages, read as messages: its writing end, and its reading
+// end for the program to inherit as standard input.
+struct MessagePipe {
+  explicit MessagePipe(const wchar_t* what) {
+    const std::wstring name = L"\\\\.\\pipe\\bytesettext-" + std::wstring(what) + L"-" +
+                              std::to_wstring(GetCurrentProcessId());
+    write = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE, 1, 4096, 4096,
+                             0, nullptr);
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    read = CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inheritable,
+                       OPEN_EXISTING, 0, nullptr);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    ready = write != INVALID_HANDLE_VALUE && read != INVALID_HANDLE_VALUE &&
+            SetNamedPipeHandleState(read, &mode, nullptr, nullptr);
+  }
+  ~MessagePipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  MessagePipe(const MessagePipe&) = delete;
+  MessagePipe& operator=(const MessagePipe&) = delete;
+
+  // Writes one message; whether it was written whole.
+  bool Send(const std::string& message) const {
+    DWORD put = 0;
+    return WriteFile(write, message.data(), static_cast<DWORD>(message.size()), &put, nullptr) &&
+           put == message.size();
+  }
+  void CloseRead() {
+    if (read != INVALID_HANDLE_VALUE) CloseHandle(read);
+    read = INVALID_HANDLE_VALUE;
+  }
+  void CloseWrite() {
+    if (write != INVALID_HANDLE_VALUE) CloseHandle(write);
+    write = INVALID_HANDLE_VALUE;
+  }
+
+  HANDLE write = INVALID_HANDLE_VALUE;
+  HANDLE read = INVALID_HANDLE_VALUE;  // inheritable
+  bool ready = false;
+};
+
 // A producer may write 0 bytes (WriteFile with nNumberOfBytesToWrite 0),
 // which the reader's ReadFile returns as TRUE with 0 bytes: no end of the
 // input, which goes on until the writer closes its end. Wine passes an
@@ -106,29 +148,17 @@ TEST_F(WindowsStreams, BrokenPipeEndsSilently) {
 // messages (on a pipe of bytes it drops it), so the input is one such.
 // The program is waiting in a read when the empty write comes.
 TEST_F(WindowsStreams, AnEmptyWriteIsNoEndOfThePipe) {
-  const std::wstring name =
-      L"\\\\.\\pipe\\bytesettext-empty-write-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE inWrite = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE, 1, 4096,
-                                    4096, 0, nullptr);
-  ASSERT_NE(inWrite, INVALID_HANDLE_VALUE);
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  Inherited in(CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inheritable,
-                           OPEN_EXISTING, 0, nullptr));
-  ASSERT_NE(in.get(), INVALID_HANDLE_VALUE);
-  DWORD mode = PIPE_READMODE_MESSAGE;
-  ASSERT_TRUE(SetNamedPipeHandleState(in.get(), &mode, nullptr, nullptr));
+  MessagePipe in(L"empty-write");
+  ASSERT_TRUE(in.ready);
   HANDLE outRead = nullptr;
   HANDLE outWrite = nullptr;
   ASSERT_TRUE(CreatePipe(&outRead, &outWrite, nullptr, 0));
   Inherited out(outWrite);
-  Child child({"encode"}, 0, in.get(), out.get(), nullptr);
+  Child child({"encode"}, 0, in.read, out.get(), nullptr);
   ASSERT_TRUE(child.started());
-  in.Close();
+  in.CloseRead();
   out.Close();
-  const auto write = [&](const std::string& bytes) {
-    DWORD put = 0;
-    EXPECT_TRUE(WriteFile(inWrite, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-  };
+  const auto write = [&](const std::string& bytes) { EXPECT_TRUE(in.Send(bytes)); };
   std::string result;
   const auto readMore = [&] {
     char buffer[256];
@@ -146,12 +176,57 @@ TEST_F(WindowsStreams, AnEmptyWriteIsNoEndOfThePipe) {
   write("");
   Sleep(100);
   write("def");
-  CloseHandle(inWrite);
+  in.CloseWrite();
   while (readMore()) {
   }
   CloseHandle(outRead);
   EXPECT_EQ(child.Wait(10000), 0u);
   EXPECT_EQ(result, "97,98,99,100,101,102");
+}
+
+// A message longer than the read comes in parts: ReadFile returns FALSE,
+// "GetLastError returns ERROR_MORE_DATA. The remainder of the message can
+// be read by a subsequent call"
+// (https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-readfile,
+// "Pipes"). Each part is input like any other, and the run goes on to the
+// end of the last message: with --code-page, whose first read asks for 2
+// bytes, and at a chunk size that cuts messages and characters anywhere.
+TEST_F(WindowsStreams, LongMessagesOfAMessagePipeComeWhole) {
+  const std::string unit = "中文abc";
+  std::string message;
+  while (message.size() < 100000) message += unit;
+  const struct {
+    std::vector<std::string> arguments;
+    std::string numbers;  // of each 中文abc
+  } kCases[] = {
+      {{"encode", "--code-page=936"}, "214,208,206,196,97,98,99"},
+      {{"encode", "--code-page=936", "--chunk-size=7"}, "214,208,206,196,97,98,99"},
+      {{"encode"}, "228,184,173,230,150,135,97,98,99"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.back());
+    MessagePipe in(L"long-messages");
+    ASSERT_TRUE(in.ready);
+    Inherited out(OpenShared(PathOf("out"), GENERIC_WRITE, CREATE_ALWAYS));
+    Inherited err(OpenShared(PathOf("err"), GENERIC_WRITE, CREATE_ALWAYS));
+    Child child(c.arguments, 0, in.read, out.get(), err.get());
+    ASSERT_TRUE(child.started());
+    in.CloseRead();
+    EXPECT_TRUE(in.Send(message));
+    EXPECT_TRUE(in.Send(message));
+    in.CloseWrite();
+    const DWORD status = child.Wait(20000);
+    child.End();
+    out.Close();
+    err.Close();
+    EXPECT_EQ(status, 0u) << Read("err");
+    std::string expected;
+    for (std::size_t i = 0; i < 2 * message.size() / unit.size(); ++i) {
+      expected += (i == 0 ? "" : ",") + c.numbers;
+    }
+    EXPECT_TRUE(Read("out") == expected)
+        << Read("out").size() << " bytes, " << expected.size() << " expected";
+  }
 }
 
 // A process without a console (started detached, as by a service or a

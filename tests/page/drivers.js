@@ -6,7 +6,9 @@
 //   webkit    WebKitGTK's MiniBrowser under an Xvfb of its own, through
 //             WebKitWebDriver, plain W3C WebDriver over HTTP
 //
-// launch(engine, {downloads}) gives a browser; browser.open(url) a page with
+// launch(engine, {downloads}) gives a browser; browser.open(url, {ready})
+// a page (once its worker is ready, unless `ready` is false: a page that
+// cannot start is never ready) with
 //   evaluate(fn, ...args)   fn's value in the page (JSON values)
 //   waitFor(fn, ...args)    until fn is true in the page
 //   setValue(id, value)     as typed: the field's value, then its input event
@@ -78,9 +80,9 @@ class PuppeteerPage {
     await session.send('Network.enable');
   }
   get engine() { return this.browser.engine; }
-  async goto(url) {
+  async goto(url, ready = true) {
     await this.page.goto(url);
-    await this.page.waitForSelector('html[data-ready]', { timeout: 20000 });
+    if (ready) await this.page.waitForSelector('html[data-ready]', { timeout: 20000 });
   }
   evaluate(fn, ...args) { return this.page.evaluate(fn, ...args); }
   async waitFor(fn, ...args) {
@@ -185,13 +187,13 @@ class PuppeteerBrowser {
     throw new Error(`saving with #${buttonId}: no file came`);
   }
 
-  async open(url, { beforeLoad } = {}) {
+  async open(url, { beforeLoad, ready = true } = {}) {
     const page = await this.browser.newPage();
     if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     await page.setViewport({ width: 800, height: 480 });
     const driven = new PuppeteerPage(this, page);
     await driven.recordBlocked();
-    if (url) await driven.goto(url);
+    if (url) await driven.goto(url, ready);
     return driven;
   }
 
@@ -226,6 +228,7 @@ async function launchPuppeteer(engine, downloads) {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const KEYS = {
   Tab: '\uE004', Enter: '\uE007', Space: '\uE00D', Shift: '\uE008', Backspace: '\uE003', Escape: '\uE00C', End: '\uE010',
+  ArrowLeft: '\uE012', ArrowRight: '\uE014',
 };
 
 // Runs `fn` in the page with `args`; its value or its error comes back.
@@ -246,7 +249,7 @@ class WebDriverPage {
   get blocked() { return null; }
   command(method, where, body) { return this.browser.command(method, where, body); }
 
-  async goto(url) {
+  async goto(url, ready = true) {
     await this.command('POST', '/url', { url });
     // Errors from here on; errors during the load stop the page from being ready.
     await this.evaluate(() => {
@@ -254,7 +257,7 @@ class WebDriverPage {
       window.addEventListener('error', (event) => window.pageErrors.push(String(event.message)));
       window.addEventListener('unhandledrejection', (event) => window.pageErrors.push(String(event.reason)));
     });
-    await this.waitFor(() => document.documentElement.dataset.ready === 'true');
+    if (ready) await this.waitFor(() => document.documentElement.dataset.ready === 'true');
   }
   async evaluate(fn, ...args) {
     const answer = await this.command('POST', '/execute/async', { script: scriptCalling(fn), args });
@@ -439,10 +442,10 @@ class WebDriverBrowser {
     await this.command('POST', '/window/rect', { width: 800, height: 600 }).catch(() => {});
   }
 
-  async open(url, { beforeLoad } = {}) {
+  async open(url, { beforeLoad, ready = true } = {}) {
     if (beforeLoad) throw new Error('webkit: no script before the page loads');
     const page = new WebDriverPage(this);
-    if (url) await page.goto(url);
+    if (url) await page.goto(url, ready);
     return page;
   }
 

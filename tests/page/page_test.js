@@ -56,20 +56,21 @@ async function setField(page, id, value) {
   await page.setValue(id, value);
 }
 
-async function choose(page, id, value) {
+// Chooses as a user does: the page hears of the change.
+async function pick(page, id, value) {
   await page.evaluate((elementId, v) => {
     const select = document.getElementById(elementId);
     select.value = v;
     if (select.value !== v) throw new Error(`no option ${v}`);
+    select.dispatchEvent(new Event('change', { bubbles: true }));
   }, id, String(value));
 }
 
-// Chooses as a user does: the page hears of the change.
-async function pick(page, id, value) {
-  await choose(page, id, value);
-  await page.evaluate((elementId) => {
-    document.getElementById(elementId).dispatchEvent(new Event('change', { bubbles: true }));
-  }, id);
+// The same, then until what the choice started (the files in the fields
+// read again) has ended.
+async function choose(page, id, value) {
+  await pick(page, id, value);
+  await page.waitFor(() => !['reading', 'converting'].includes(document.documentElement.dataset.phase));
 }
 
 const field = (page, id) => page.value(id);
@@ -113,6 +114,22 @@ const PROVOKED = /^Error: Content-Security-Policy: .* at (http|ws):\/\/127\.0\.0
 
 async function noErrors(page) {
   assert.deepEqual((await page.errors()).filter((error) => !PROVOKED.test(error)), []);
+}
+
+// In the page: every read of a file (the page reads each through
+// Blob.prototype.arrayBuffer) waits until window.releaseReads(), so that a
+// job is held where it reads. Held already, nothing more.
+function gateReads() {
+  if (window.releaseReads) return;
+  const read = Blob.prototype.arrayBuffer;
+  let open;
+  const gate = new Promise((resolve) => { open = resolve; });
+  Blob.prototype.arrayBuffer = function () { return gate.then(() => read.call(this)); };
+  window.releaseReads = () => {
+    Blob.prototype.arrayBuffer = read;
+    window.releaseReads = null;
+    open();
+  };
 }
 
 // ---- bytesettext, the native build's: the reference for files.
@@ -532,7 +549,7 @@ groups.pieces = () => withBrowser(async (browser) => {
   assert.deepEqual(await named(), ['第 4 个字符起的片段 “hello”没有数，不产生字节']);
   assert.equal(await hinted(), false);
   // And off again, the window's rule.
-  await page.evaluate(() => { document.getElementById('more-separators').checked = false; });
+  await page.click('more-separators');
   assert.equal(await convert(page, { codePage: 936, byteSet: '97 98' }), 'a');
   await noErrors(page);
 });
@@ -1383,9 +1400,11 @@ groups.screenshot = () => withBrowser(async (browser) => {
   await noErrors(page);
 });
 
+groups.selection = require('./selection_cases')({ field, choose, setField, press, noErrors, withBrowser, openPage });
+
 Object.assign(groups, require('./state_groups')({
-  engine, OUT, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
-  bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage,
+  engine, OUT, PAGE, START_SHOWN, TEXT_CHUNK, PAGE_URL, field, text, press, idle, pick, choose, setField, openFile, noErrors,
+  bytesettext, recordCopies, recordDownloads, lastDownload, notesOf, withBrowser, openPage, gateReads,
 }));
 
 const group = process.argv[3];

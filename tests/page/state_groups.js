@@ -2,9 +2,11 @@
 // The page as one state: the groups of page_test.js that drive it in
 // orders nobody planned.
 //   faults     each way the page was once seen to go dead, hang, convert
-//              less than it showed or say too little, as a case
-//   sequences  seeded random sequences of a user's actions, the page's
-//              invariants checked after every step (see below)
+//              less than it showed or say too little, as a case; then the
+//              cases of fault_cases.js, each in a page of its own
+//   sequences  seeded random sequences of a user's actions, taken from the
+//              page's table of phases and events, which also says what each
+//              step must do (sequences.js)
 // page_test.js hands in its helpers.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -68,12 +70,20 @@ module.exports = (h) => {
       await page.page.keyboard.press('v');
       await page.page.keyboard.up('Control');
     }
-    await page.waitFor(() => document.getElementById('status').textContent.startsWith('已粘贴'));
+    // Said after what runs, where something does.
+    await page.waitFor(() => document.getElementById('status').textContent.includes('已粘贴'));
   }
 
   const BIG_LINE = 'Plimsett 中文字节集 1234567890\r\n';
 
+  const faultCases = require('./fault_cases')(h);
+
   groups.faults = () => withBrowser(async (browser) => {
+    // Only the cases named, where a run asks for some.
+    if (process.env.PLIMSETT_FAULT_CASE) {
+      await faultCases(browser);
+      return;
+    }
     fs.mkdirSync(OUT, { recursive: true });
     const page = await openPage(browser);
     await recordDownloads(page);
@@ -289,7 +299,8 @@ module.exports = (h) => {
     await drop(page, 'text', 'x.txt', [['x', 15000000]]);
     await press(page, 'encode');
     const copying = await page.evaluate(async () => {
-      let last = performance.now();
+      const began = performance.now();
+      let last = began;
       let longest = 0;
       const probe = setInterval(() => {
         const now = performance.now();
@@ -303,10 +314,14 @@ module.exports = (h) => {
       }
       await new Promise((resolve) => setTimeout(resolve, 50));
       clearInterval(probe);
-      return { longest, said: document.getElementById('status').textContent };
+      return { longest, total: performance.now() - began, said: document.getElementById('status').textContent };
     });
-    console.log(`copying 60 MB: the page's longest wait ${copying.longest.toFixed(0)} ms; ${copying.said}`);
-    assert.ok(copying.longest < 1000, `the page stopped answering for ${copying.longest} ms`);
+    console.log(`copying 60 MB: the page's longest wait ${copying.longest.toFixed(0)} of ${copying.total.toFixed(0)} ms; ${copying.said}`);
+    // A copy done in one piece holds the page for as long as the whole copy;
+    // in slices, for one slice. A loaded machine stretches both alike, so
+    // the longest wait is held against the copy's own length, not a clock.
+    assert.ok(copying.longest < Math.max(1000, copying.total / 2),
+              `the page stopped answering for ${copying.longest} of the copy's ${copying.total} ms`);
     if (!(engine === 'webkit' && copying.said.startsWith('复制失败'))) assert.equal(copying.said, '已复制 59,999,999 个字符。');
     await setField(page, 'text', '');
     await press(page, 'encode');
@@ -324,298 +339,12 @@ module.exports = (h) => {
     assert.equal(await text(page, 'status'),
       '复制失败：浏览器没有让这个页面使用剪贴板（浏览器不允许这样做）；剪贴板没有改变。可以“保存”为文件。');
     await noErrors(page);
+    await page.close();
+
+    await faultCases(browser);
   }, { downloads: true });
 
-  // ---- Random sequences.
-  //
-  // A seeded walk through what a user may do, in any order and at any
-  // speed: type, paste a long text, open a file, change or delete it on
-  // disk, switch the code page, the reading of files and the line breaks,
-  // Encode, Decode, Esc, 取消, copy, save, Ctrl+Z, let go of a field, wait.
-  // After every step: no uncaught error; the page answers within a second;
-  // every conversion that says 完成 gave what bytesettext gives for the
-  // whole of what its field stood for when it was started (a text the code
-  // page cannot carry, which bytesettext refuses, is not compared). At the
-  // end "abc" still encodes to 97,98,99. PLIMSETT_SEQUENCE_STEPS steps
-  // (300 by default), from PLIMSETT_SEQUENCE_SEED or a new seed, printed.
-
-  function random(seed) {
-    let a = seed >>> 0;
-    const next = () => {
-      a = (a + 0x6D2B79F5) >>> 0;
-      let t = a;
-      t = Math.imul(t ^ (t >>> 15), t | 1);
-      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-    const below = (n) => Math.floor(next() * n);
-    return { below, pick: (list) => list[below(list.length)] };
-  }
-
-  // The page's conversions as they end, seen where their status is set:
-  // the status and what the result field then stands for, by the number of
-  // the conversion started.
-  function watchConversions() {
-    window.finished = [];
-    window.started = [];
-    let recorded = -1;
-    new MutationObserver(() => {
-      const said = document.getElementById('status').textContent;
-      const number = window.started.length - 1;
-      if (!said.startsWith('完成') || number <= recorded) return;
-      recorded = number;
-      window.finished.push({ number, said, source: state.sources.get(document.getElementById(window.started[number].to)) });
-    }).observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
-    // Every status shown.
-    window.statuses = [];
-    new MutationObserver(() => window.statuses.push(document.getElementById('status').textContent))
-      .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
-    // What is saved is only counted.
-    window.saved = 0;
-    HTMLAnchorElement.prototype.click = function () { if (this.download) window.saved += 1; };
-  }
-
-  // Clicks Encode or Decode; what the field stood for at that moment.
-  // While files are read, a click waits for them (the page converts when
-  // they are read, and what it takes is known only then): null.
-  function startFromPage(decode) {
-    const from = document.getElementById(decode ? 'byte-set' : 'text');
-    const source = state.sources.get(from);
-    if (document.documentElement.dataset.phase === 'reading') return null;
-    const idle = document.documentElement.dataset.phase === 'idle';
-    document.getElementById(decode ? 'decode' : 'encode').click();
-    const taken = {
-      idle, kind: source.kind, value: from.value, name: source.name, encoding: source.encoding,
-      length: source.length, codePage: document.getElementById('code-page').value,
-      crlf: document.getElementById('line-break').value === 'crlf', said: document.getElementById('status').textContent,
-    };
-    if (idle) {
-      window.started.push({ to: decode ? 'decoded-text' : 'byte-set', source });
-      taken.number = window.started.length - 1;
-    }
-    return taken;
-  }
-
-  groups.sequences = () => withBrowser(async (browser) => {
-    fs.mkdirSync(OUT, { recursive: true });
-    const seed = Number(process.env.PLIMSETT_SEQUENCE_SEED || Math.floor(Math.random() * 2 ** 31));
-    const steps = Number(process.env.PLIMSETT_SEQUENCE_STEPS || 300);
-    console.log(`sequences: seed ${seed}, ${steps} steps (PLIMSETT_SEQUENCE_SEED=${seed} repeats them)`);
-    const r = random(seed);
-    const page = await openPage(browser);
-    await page.evaluate(watchConversions);
-    if (engine === 'chromium') {
-      await page.page.browserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-    }
-    const files = new Map();   // name -> {file, bytes as opened, gone}
-    const pasted = new Map();  // field id -> the whole text its last long paste made
-    const pending = new Map(); // conversions started, by number: what their field stood for
-    let checked = 0;
-    let skipped = 0;
-    const history = [];
-    let fileNumber = 0;
-
-    const FIELDS = ['text', 'byte-set', 'decoded-text'];
-    const typedFor = { text: ['abc', '中文', ' ', 'Plimsett，', '\n', 'x'], 'byte-set': ['97,', '98,', '214,208,', '13,10,', '65'], 'decoded-text': ['xyz', '\n'] };
-    const readOnly = (id) => page.evaluate((fieldId) => document.getElementById(fieldId).readOnly, id);
-
-    function newFile(into) {
-      const name = `f${++fileNumber}.txt`;
-      const file = path.join(OUT, name);
-      // A field lays out again at each key what it shows whole (up to a
-      // mebibyte): the results are kept short or made long enough to be
-      // shown by their start, so that typing stays quick.
-      const times = r.pick([1, 3, 200, 2000, 40000]);
-      const content = into === 'byte-set' ? '97,98,214,208,13,10,'.repeat(Math.min(times, 2000))
-        : r.pick(['abc 中文字节集 123\r\n', 'Plimsett，全角１２３\n', 'x']).repeat(times);
-      fs.writeFileSync(file, content);
-      files.set(name, { file, bytes: fs.readFileSync(file), gone: false });
-      return file;
-    }
-
-    // What bytesettext makes of the text a conversion started from, or null
-    // where the test cannot say (bytesettext refuses it, or the page holds
-    // it in a form only the page knows).
-    async function expected(start) {
-      const mode = start.to === 'byte-set' ? 'encode' : 'decode';
-      let input;
-      if (start.kind === 'typed') input = Buffer.from(mode === 'encode' && start.crlf ? start.value.replace(/\n/g, '\r\n') : start.value);
-      else if (start.kind === 'pasted') {
-        const whole = pasted.get(mode === 'encode' ? 'text' : 'byte-set');
-        assert.equal(start.length, whole.length, 'the paste held whole, with what the field held around it');
-        input = Buffer.from(mode === 'encode' && start.crlf ? crlf(whole) : lf(whole));
-      } else if (start.kind === 'opened') {
-        input = files.get(start.name).bytes;
-        if (start.encoding === 'code-page' && mode === 'encode') return Buffer.from(Array.from(input).join(','));
-        if (start.encoding !== 'utf-8' && start.encoding !== 'code-page') return null;
-      } else if (start.kind === 'result' || start.kind === 'kept') {
-        input = Buffer.from(start.whole);
-      } else {
-        return null;
-      }
-      const made = bytesettext([mode, '--code-page', start.codePage], input);
-      return made.status === 0 ? made.out : null;
-    }
-
-    async function check(step) {
-      const errors = (await page.errors()).filter((error) => !/^Error: Content-Security-Policy/.test(error));
-      assert.deepEqual(errors, [], 'an uncaught error');
-      const asked = Date.now();
-      await page.evaluate(() => document.documentElement.dataset.phase);
-      const answered = Date.now() - asked;
-      assert.ok(answered < 1000, `the page took ${answered} ms to answer`);
-      const ended = await page.evaluate(async () => {
-        const taken = window.finished.splice(0);
-        const out = [];
-        for (const { number, said, source } of taken) {
-          out.push({ number, said, whole: await (source.kind === 'kept' ? source.blob.text() : source.text) });
-        }
-        return out;
-      });
-      for (const end of ended) {
-        const start = pending.get(end.number);
-        pending.delete(end.number);
-        assert.ok(start, `a conversion ended that was not started: ${end.said}`);
-        const want = await expected(start);
-        if (want === null) {
-          ++skipped;
-          continue;
-        }
-        const got = start.to === 'byte-set' ? Buffer.from(end.whole, 'latin1') : Buffer.from(end.whole, 'utf8');
-        assert.ok(got.equals(want), `step ${step}: ${end.said}: the result is not bytesettext's for the ${start.kind} source `
-          + `(${got.length} bytes against ${want.length})`);
-        ++checked;
-      }
-    }
-
-    const actions = [
-      [8, 'type', async () => {
-        const id = r.pick(FIELDS);
-        await page.focus(id);
-        await page.press('End');
-        await page.type(r.pick(typedFor[id]));
-        return id;
-      }],
-      [3, 'paste', async () => {
-        const id = r.pick(['text', 'byte-set']);
-        if (await readOnly(id)) return `${id} is read only`;
-        const value = await field(page, id);
-        const long = id === 'text' ? BIG_LINE.repeat(r.pick([30000, 40000])) : `${' '.repeat(40)}97,${' '.repeat(40)}214,208,`.repeat(12000);
-        await pasteAt(page, id, long, value.length);
-        pasted.set(id, value + long);
-        return id;
-      }],
-      [4, 'open', async () => {
-        const id = r.pick(['open-text', 'open-byte-set']);
-        const file = newFile(id === 'open-text' ? 'text' : 'byte-set');
-        if (page.page) {
-          // The button's own click, then the file handed to the input as
-          // the browser's chooser hands it: a click sent at the button's
-          // place may miss it while the notes above it change.
-          await page.evaluate((button) => document.getElementById(button).click(), id);
-          await (await page.page.$('#open-file')).uploadFile(file);
-        } else {
-          await page.upload(id, file);
-        }
-        await new Promise((resolve) => setTimeout(resolve, 50));
-        await page.waitFor(() => document.documentElement.dataset.phase !== 'reading');
-        return path.basename(file);
-      }],
-      [2, 'change a file', async () => {
-        // Mostly one that a field stands for.
-        const held = await page.evaluate(() => [...state.sources.values()].map((source) => source.name).filter(Boolean));
-        const present = [...files.entries()].filter(([name, f]) => !f.gone && (held.includes(name) || r.below(4) === 0));
-        if (present.length === 0) return 'none';
-        const [name, f] = r.pick(present);
-        if (r.below(3) === 0) fs.rmSync(f.file);
-        else fs.writeFileSync(f.file, Buffer.concat([Buffer.from('changed '), f.bytes.subarray(r.below(2) * 8)]));
-        f.gone = true;
-        return name;
-      }],
-      [3, 'code page', async () => { const v = r.pick(['936', '1252', '65001']); await pick(page, 'code-page', v); return v; }],
-      [2, 'reading', async () => { const v = r.pick(['auto', 'utf-8', 'code-page']); await pick(page, 'file-encoding', v); return v; }],
-      [1, 'line breaks', async () => { const v = r.pick(['crlf', 'lf']); await pick(page, 'line-break', v); return v; }],
-      [6, 'convert', async () => {
-        const decode = r.below(2) === 1;
-        let start = await page.evaluate(startFromPage, decode);
-        while (start === null) {
-          await page.waitFor(() => document.documentElement.dataset.phase !== 'reading');
-          start = await page.evaluate(startFromPage, decode);
-        }
-        if (!start.idle) {
-          assert.match(start.said, /请稍候或取消|页面正在启动/, 'a click while something runs is refused in words');
-          return `${decode ? 'decode' : 'encode'} refused`;
-        }
-        start.to = decode ? 'decoded-text' : 'byte-set';
-        if (start.kind === 'result' || start.kind === 'kept') {
-          start.whole = await page.evaluate(async (n) => {
-            const source = window.started[n].source;
-            return source.kind === 'kept' ? source.blob.text() : source.text;
-          }, start.number);
-        }
-        pending.set(start.number, start);
-        return `${decode ? 'decode' : 'encode'} from ${start.kind}`;
-      }],
-      [2, 'Esc', async () => { await page.press('Escape'); }],
-      [2, 'cancel', async () => { await page.evaluate(() => document.getElementById('cancel').click()); }],
-      [2, 'copy', async () => {
-        // Until the copy has ended, as a paste after it would otherwise race
-        // it for the clipboard.
-        const id = r.pick(['copy-byte-set', 'copy-decoded-text']);
-        const before = await page.evaluate(() => window.statuses.length);
-        await page.click(id);
-        await page.waitFor((n) => window.statuses.slice(n).some((said) => /已复制|复制失败|没有复制|不便复制/.test(said)), before);
-        return id;
-      }],
-      [2, 'save', async () => { const id = r.pick(['save-byte-set', 'save-decoded-text']); await page.click(id); return id; }],
-      [2, 'save as', async () => { const v = r.pick(['utf-8', 'code-page']); await pick(page, 'save-encoding', v); return v; }],
-      [2, 'Ctrl+Z', async () => { const id = r.pick(FIELDS); await undo(page, id); return id; }],
-      [2, 'let go', async () => {
-        const id = r.pick(FIELDS);
-        await page.evaluate((fieldId) => document.querySelector(`#${fieldId}-partial .release`)?.click(), id);
-        return id;
-      }],
-      [6, 'wait', async () => { const ms = r.pick([0, 10, 50, 200, 500]); await new Promise((resolve) => setTimeout(resolve, ms)); return `${ms} ms`; }],
-    ];
-    const total = actions.reduce((sum, [weight]) => sum + weight, 0);
-    const nextAction = () => {
-      let at = r.below(total);
-      for (const action of actions) {
-        if (at < action[0]) return action;
-        at -= action[0];
-      }
-      return actions[0];
-    };
-
-    try {
-      for (let step = 1; step <= steps; ++step) {
-        const [, name, act] = nextAction();
-        const began = Date.now();
-        const said = await act();
-        history.push(`${step} ${name}${said ? ` (${said})` : ''}, ${Date.now() - began} ms`);
-        if (process.env.PLIMSETT_SEQUENCE_TRACE) console.log(history[history.length - 1]);
-        await check(step);
-      }
-      // Whatever ran ends, and the page still converts.
-      for (let waited = 0; (await phase(page)) !== 'idle'; waited += 100) {
-        assert.ok(waited < 120000, `still ${await phase(page)} two minutes after the last step`);
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
-      await check('end');
-      await choose(page, 'code-page', 936);
-      await setField(page, 'text', 'abc');
-      await press(page, 'encode');
-      assert.equal(await field(page, 'byte-set'), '97,98,99');
-      await noErrors(page);
-    } catch (error) {
-      console.log(history.slice(-25).join('\n'));
-      error.message = `seed ${seed} (PLIMSETT_SEQUENCE_SEED=${seed}): ${error.message}`;
-      throw error;
-    }
-    const cancelled = history.filter((line) => /Esc|cancel/.test(line)).length;
-    console.log(`sequences: ${steps} steps, ${checked} conversions compared with bytesettext, `
-      + `${skipped} not comparable, ${cancelled} Esc or 取消; seed ${seed}`);
-  });
+  groups.sequences = require('./sequences')({ ...h, undo, pasteAt, BIG_LINE });
 
   return groups;
 };

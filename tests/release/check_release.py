@@ -192,15 +192,16 @@ def main():
                        [version, "Administrator rights", "bytesettext", "SHA256SUMS", "文本转换到文本型字节集",
                         "plimsett.html", "Ctrl+Break", "ended outright", "alternate data streams",
                         "creation time", "NUL", "exit status 141", deb_name, pane])
-    # Its list of code pages is bytesettext's, put in when the release is
-    # packed: line for line what --list-code-pages prints, and no marker left.
+    # Its list of code pages is bytesettext's (scripts/write-docs.py draws it
+    # in): line for line what --list-code-pages prints. Packing leaves no
+    # mark of the drawn parts and no @VERSION@ in it.
     native = os.path.join(os.path.dirname(build), "native", "cli", "bytesettext")
     listed = subprocess.run([native, "--list-code-pages"], capture_output=True, text=True,
                             check=True).stdout.splitlines()
     text = readme.decode("utf-8-sig")
     shown = [line.strip() for line in text.splitlines() if re.fullmatch(r"  \d+ \S.*", line)]
     expect(shown == listed, f"README.txt lists the code pages {shown}, bytesettext {listed}")
-    expect(re.search(r"@[A-Z_]+@", text) is None, "README.txt: a marker is left in it")
+    expect(re.search(r"(?m)^@[^\n]*@\r?$|@VERSION@", text) is None, "README.txt: a marker is left in it")
     check_windows_text("LICENSE.txt", read("LICENSE.txt"),
                        ["MIT License", "Copyright (c) 2026 the Plimsett authors"])
 

@@ -60,7 +60,11 @@ void PumpPending() {
 }
 
 void PumpUntil(const std::function<bool()>& done) {
-  const ULONGLONG giveUp = GetTickCount64() + 5000;
+  // A deadline for an event that comes at once when nothing is wrong: long
+  // enough for a first key through a new Wine session on a loaded machine
+  // (5 s was not, with both builds' window tests at once), since it only
+  // decides how long a real fault takes to be reported.
+  const ULONGLONG giveUp = GetTickCount64() + 30000;
   PumpPending();
   while (!done()) {
     if (GetTickCount64() > giveUp) {
