@@ -29,8 +29,10 @@ set_tests_properties(${PLIMSETT_BUILD_NAME}.session.stop PROPERTIES
 # Registers the test "<build>.<name>". A target runs under Wine; any other
 # command runs here and starts its Windows programs itself, through the
 # emulator it is handed (CMAKE_CROSSCOMPILING_EMULATOR). DESKTOP marks a
-# test that needs the display to itself (focus, activation, real input):
-# such tests of one build never run at the same time as each other.
+# test that needs the display to itself (focus, activation, real input) or
+# shows a window at all: a window shown takes the foreground, and with it
+# the keys another test sends. Such tests of one build never run at the
+# same time as each other.
 function(add_wine_test name target)
   cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)

@@ -3,6 +3,8 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ui/main_window.h"
@@ -52,6 +54,30 @@ void SendKey(WORD key, bool release, bool unicode = false) {
   ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
 }
 
+constexpr char kNoForegroundWindow[] = "none (the desktop's)";
+
+// Keys go to the foreground window, and those not yet read when another
+// program's window takes the foreground are lost: a window shown by a test
+// that does not hold the session's desktop (cmake/WineTests.cmake). Names
+// such a window while it is there (its title in UTF-8, for the log), or
+// says nothing.
+std::string ForeignForegroundWindow() {
+  HWND foreground = GetForegroundWindow();
+  if (foreground == nullptr) return kNoForegroundWindow;
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreground, &process);
+  if (process == GetCurrentProcessId()) return "";
+  char className[64] = "";
+  GetClassNameA(foreground, className, sizeof className);
+  wchar_t title[64] = L"";
+  GetWindowTextW(foreground, title, 64);
+  char utf8Title[256] = "";
+  WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8Title, sizeof utf8Title, nullptr, nullptr);
+  std::ostringstream out;
+  out << "\"" << utf8Title << "\" (class " << className << ") of process " << process;
+  return out.str();
+}
+
 }  // namespace
 
 void PumpPending() {
@@ -66,9 +92,19 @@ void PumpUntil(const std::function<bool()>& done) {
   // decides how long a real fault takes to be reported.
   const ULONGLONG giveUp = GetTickCount64() + 30000;
   PumpPending();
+  // The first other window seen in the foreground; an empty foreground, as
+  // between two windows, only until a window is seen.
+  std::string foreign;
   while (!done()) {
+    if (foreign.empty() || foreign == kNoForegroundWindow) {
+      const std::string seen = ForeignForegroundWindow();
+      if (!seen.empty()) foreign = seen;
+    }
     if (GetTickCount64() > giveUp) {
-      ADD_FAILURE() << "the awaited event did not come";
+      ADD_FAILURE() << "the awaited event did not come; "
+                    << (foreign.empty()
+                            ? "no other window took the foreground meanwhile"
+                            : "the foreground went to another window meanwhile: " + foreign);
       return;
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
