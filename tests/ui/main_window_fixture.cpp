@@ -86,10 +86,10 @@ void PumpPending() {
 }
 
 void PumpUntil(const std::function<bool()>& done) {
-  // A deadline for an event that comes at once when nothing is wrong: long
-  // enough for a first key through a new Wine session on a loaded machine
-  // (5 s was not, with both builds' window tests at once), since it only
-  // decides how long a real fault takes to be reported.
+  // A deadline for an event that comes at once when nothing is wrong: ample
+  // for a loaded machine, since it only decides how long a real fault takes
+  // to be reported. (Keys that never came were another test's window taking
+  // the foreground: such tests hold the desktop.)
   const ULONGLONG giveUp = GetTickCount64() + 30000;
   PumpPending();
   // The first other window seen in the foreground; an empty foreground, as
