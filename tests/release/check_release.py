@@ -56,7 +56,9 @@ def check_program(name, data, subsystem):
 
 def check_windows_text(name, data, must_hold):
     expect(b"\n" not in data.replace(b"\r\n", b""), f"{name}: a line end that is not CR LF")
-    text = data.decode("utf-8-sig")
+    # Drawn parts are wrapped anew whenever their source changes: a phrase
+    # may be split over two lines.
+    text = " ".join(data.decode("utf-8-sig").split())
     for words in must_hold:
         expect(words in text, f"{name}: does not say {words!r}")
 
