@@ -132,6 +132,8 @@ def layout(blocks, to, words):
         elif what == "term":
             # Its text indented under the term: no example block, which
             # starts after a blank line.
+            if to != "txt":
+                raise SystemExit("a definition of the manual is drawn into README.txt only")
             term, text = content
             out += [words(term)] + textwrap.wrap(words(text), width, initial_indent="    ",
                                                  subsequent_indent="    ",
