@@ -14,8 +14,8 @@ namespace {
 constexpr std::array<FormFacts, 5> kForms = {{
     {Form::kDecimal, "decimal", "214,208",
      "each byte as an unsigned decimal number, separated by commas: the byte-set text",
-     "the byte-set text as the window reads it: blanks, signs, full-width digits, and a number "
-     "for up to four bytes"},
+     "blanks, signs, full-width digits, and a number for up to four bytes, as the window reads "
+     "the byte-set text"},
     {Form::kSigned, "signed", "-42,-48",
      "each byte as a signed decimal number from -128 to 127, as Java holds bytes, separated by "
      "commas",

@@ -58,14 +58,29 @@ def read(name):
         return f.read()
 
 
-# A passage as blocks: ("paragraph", words), ("item", words) of a list, or
-# ("code", lines) shown as they are.
+# A passage as blocks: ("paragraph", words), ("item", words) of a list,
+# ("term", (term, words)) of the manual's definitions, or ("code", lines)
+# shown as they are.
 def passage(text, of):
     found = []
     fenced = None
+    previous = ""
     for line in text.split("\n"):
         if line.startswith(";" if of == "scd" else "<!--"):
             continue
+        defined, previous = previous, line
+        if of == "scd" and line.startswith("\t") and line.strip() != "```":
+            # A definition's text follows its term, a line of its own.
+            if defined and not defined.startswith("\t") and found and found[-1] \
+                    and found[-1][0] == "paragraph":
+                found[-1] = ("term", (found[-1][1], line.strip()))
+                continue
+            if found and found[-1] and found[-1][0] == "term":
+                term, words = found[-1][1]
+                found[-1] = ("term", (term, words + " " + line.strip()))
+                continue
+            if len(found) > 1 and found[-1] is None and found[-2][0] == "term":
+                raise SystemExit("a definition of more than one paragraph cannot be drawn")
         if of == "scd" and line.strip() == "```":
             if fenced is None:
                 fenced = []
@@ -114,6 +129,16 @@ def layout(blocks, to, words):
                 out += ["```"] + [l.replace("\\", "\\\\") for l in content] + ["```"]
             else:
                 out += [code_indent + l if l else "" for l in content]
+        elif what == "term":
+            # Its text indented under the term: no example block, which
+            # starts after a blank line.
+            if to != "txt":
+                raise SystemExit("a definition of the manual is drawn into README.txt only")
+            term, text = content
+            out += [words(term)] + textwrap.wrap(words(text), width, initial_indent="    ",
+                                                 subsequent_indent="    ",
+                                                 break_on_hyphens=False,
+                                                 break_long_words=False)
         elif what == "item":
             out += textwrap.wrap(words(content), width, initial_indent="- ",
                                  subsequent_indent="  ", break_on_hyphens=False,

@@ -56,7 +56,9 @@ def check_program(name, data, subsystem):
 
 def check_windows_text(name, data, must_hold):
     expect(b"\n" not in data.replace(b"\r\n", b""), f"{name}: a line end that is not CR LF")
-    text = data.decode("utf-8-sig")
+    # Drawn parts are wrapped anew whenever their source changes: a phrase
+    # may be split over two lines.
+    text = " ".join(data.decode("utf-8-sig").split())
     for words in must_hold:
         expect(words in text, f"{name}: does not say {words!r}")
 
@@ -199,7 +201,14 @@ def main():
     listed = subprocess.run([native, "--list-code-pages"], capture_output=True, text=True,
                             check=True).stdout.splitlines()
     text = readme.decode("utf-8-sig")
-    shown = [line.strip() for line in text.splitlines() if re.fullmatch(r"  \d+ \S.*", line)]
+    # The list is a block of its own, after a blank line: a line of a
+    # paragraph or a list item may start with a number too.
+    shown = []
+    lines = text.splitlines()
+    for i, line in enumerate(lines):
+        if re.fullmatch(r"  \d+ \S.*", line) and (lines[i - 1].strip() == "" or shown
+                                                  and lines[i - 1].strip() == shown[-1]):
+            shown.append(line.strip())
     expect(shown == listed, f"README.txt lists the code pages {shown}, bytesettext {listed}")
     expect(re.search(r"(?m)^@[^\n]*@\r?$|@VERSION@", text) is None, "README.txt: a marker is left in it")
     check_windows_text("LICENSE.txt", read("LICENSE.txt"),
