@@ -84,6 +84,7 @@ bench: deps
 	@build/native/bench/conversion_bench
 	@build/native/bench/utf8_bench
 	@bench/code-pages.py build/native/cli/bytesettext
+	@bench/forms.py build/native/cli/bytesettext
 	@if [ -x bench/cli-vs-python.sh ]; then bench/cli-vs-python.sh build/native/cli/bytesettext; fi
 	@JOBS=$(JOBS) bench/window-click.sh
 	@if [ -f build/web/web/plimsett.html ] && [ -d build/web/tests/page/node_modules ]; then \

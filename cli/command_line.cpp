@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "cli/failure.h"
+#include "core/forms.h"
 #include "encodings/code_pages.h"
 
 namespace plimsett::cli {
@@ -28,7 +30,10 @@ bytes it stands for and warns of pieces not read as one byte. FILE (none or
                       $ printf '中文abc' | bytesettext encode --code-page 936
                       214,208,206,196,97,98,99
       --list-code-pages  list the code pages N can be, number and name
-      --strict      decode: refuse a piece not read as exactly one byte
+)";
+// Then the line of --form, from the table of forms, and the rest.
+constexpr std::string_view kUsageRest =
+    R"(      --strict      decode: refuse a piece not read as exactly one byte
   -q, --quiet       no warning (failures are still reported)
   -h, --help        show this help and exit
       --version     show the version and exit
@@ -59,6 +64,19 @@ std::string Wrapped(std::string_view text, std::size_t width) {
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return lines + '\n';
+}
+
+// "decimal, signed, hex, 0x or escape", from the table of forms, the
+// default first; `markDefault` says which it is.
+std::string FormNames(bool markDefault) {
+  std::string names;
+  const auto forms = Forms();
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    names += std::string(forms[i].name) + (i == 0 && markDefault ? " (the default)" : "");
+    if (i + 2 < forms.size()) names += ", ";
+    if (i + 2 == forms.size()) names += " or ";
+  }
+  return names;
 }
 
 std::string ExitStatusText() {
@@ -99,6 +117,12 @@ unsigned ParseCodePage(std::string_view text) {
   return number;
 }
 
+Form ParseForm(std::string_view name) {
+  const std::optional<Form> form = FormNamed(name);
+  if (!form) FailUsage("unknown form '" + std::string(name) + "': say " + FormNames(false));
+  return *form;
+}
+
 Action ParseCommand(std::string_view word) {
   if (word == "encode") return Action::kEncode;
   if (word == "decode") return Action::kDecode;
@@ -113,6 +137,7 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   bool version = false;
   bool listCodePages = false;
   bool outputGiven = false;
+  bool formGiven = false;
   bool optionsEnded = false;
   std::vector<std::string_view> operands;
 
@@ -166,6 +191,10 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
     } else if (name == "--code-page") {
       if (invocation.codePage != 0) FailUsage("only one code page can be given");
       invocation.codePage = ParseCodePage(value());
+    } else if (name == "--form") {
+      if (formGiven) FailUsage("only one form can be given");
+      formGiven = true;
+      invocation.form = ParseForm(value());
     } else if (name == "--strict") {
       flag(invocation.strict);
     } else if (name == "-q" || name == "--quiet") {
@@ -198,7 +227,10 @@ Invocation ParseCommandLine(std::span<const char* const> arguments) {
   return invocation;
 }
 
-std::string UsageText() { return std::string(kUsage) + ExitStatusText() + std::string(kManual); }
+std::string UsageText() {
+  return std::string(kUsage) + "      --form=NAME   bytes as " + FormNames(true) + "\n" +
+         std::string(kUsageRest) + ExitStatusText() + std::string(kManual);
+}
 std::string_view VersionText() { return kVersion; }
 
 std::string CodePageListText() {

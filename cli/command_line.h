@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/form.h"
+
 namespace plimsett::cli {
 
 // Input bytes converted per step. Memory use follows from it: one input
@@ -23,6 +25,8 @@ struct Invocation {
   // The code page of the bytes, the text outside being UTF-8; 0: none, the
   // bytes are the text.
   unsigned codePage = 0;
+  // How the bytes are written: encode writes them so, decode reads them so.
+  Form form = Form::kDecimal;
   // decode: refuse a piece that is not one number from 1 to 255.
   bool strict = false;
   // No warning on standard error (failures are still reported).

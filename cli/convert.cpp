@@ -11,9 +11,9 @@
 #include "cli/failure.h"
 #include "cli/handoff.h"
 #include "cli/input.h"
+#include "cli/named_piece.h"
 #include "cli/output.h"
-#include "cli/strict_reading.h"
-#include "core/byte_set_text.h"
+#include "core/forms.h"
 #include "encodings/code_page_decoder.h"
 #include "encodings/code_page_encoder.h"
 
@@ -104,18 +104,27 @@ std::string WhatWasWritten(const Output& output, const char* what) {
                     WhatWasWritten(output, decoded ? "the text" : "the byte-set text"));
 }
 
+// What decode names of a piece: the first one, and where decimal's pieces
+// look like another form, the --form that reads them.
+std::string Described(const FormDecoder& decoder, CodePage* codePage) {
+  const bool decimal = decoder.form() == Form::kDecimal;
+  return DescribePiece(decoder.kept().front(), decoder.form(), codePage) +
+         (decimal ? FormHintText(decoder.LooksLike()) : "");
+}
+
 // A piece that decode --strict refuses, once the second thread has taken
 // what comes before it.
 [[noreturn]] void FailStrict(const Input& input, const Output& output, Handoff& handoff,
-                             const StrictReading& strict, const char* what) {
+                             const FormDecoder& decoder, CodePage* codePage, const char* what) {
   handoff.Finish();
-  throw Failure(kExitRefused,
-                input.name() + ": " + strict.Describe() + "; " + WhatWasWritten(output, what));
+  throw Failure(kExitRefused, input.name() + ": " + Described(decoder, codePage) + "; " +
+                                  WhatWasWritten(output, what));
 }
 
 }  // namespace
 
-void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage) {
+void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage,
+                  Form form) {
   std::optional<CodePageEncoder> toCodePage;
   if (codePage != nullptr) toCodePage.emplace(*codePage);
   // This thread turns the text into the code page's bytes; the second one
@@ -125,8 +134,8 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
   // converted out of the way and then put in its place.
   const std::size_t room = toCodePage ? toCodePage->MaxOutput(chunkSize) : chunkSize;
   const std::size_t capacity = HandoffCapacity(room);
-  ByteSetTextEncoder encoder;
-  std::vector<char> encoded(ByteSetTextEncoder::MaxOutput(capacity));
+  FormEncoder encoder(form);
+  std::vector<char> encoded(encoder.MaxOutput(capacity));
   Handoff handoff(
       capacity,
       [&](std::string_view bytes) {
@@ -166,10 +175,10 @@ void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage*
 }
 
 std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_t chunkSize,
-                                        CodePage* codePage, bool strict) {
-  // With a code page the byte-set text is UTF-8 and is first turned into
-  // the code page's bytes, as a field of the window gives its text to a
-  // program of that code page: the window's rule reads the numbers there
+                                        CodePage* codePage, bool strict, Form form) {
+  // With a code page the text of the form is UTF-8 and is first turned
+  // into the code page's bytes, as a field of the window gives its text to
+  // a program of that code page: the window's rule reads the numbers there
   // (full-width digits as the code page writes them), and what the code
   // page has no form for becomes `?`, a piece that is named.
   std::optional<CodePageEncoder> toCodePage;
@@ -181,12 +190,13 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
   // Each `?` stands for what is no UTF-8 or has no form, and the rest
   // is named in the pieces.
   const auto replaced = [](const CodePageEncoder::Fault&) {};
-  // The most bytes of byte-set text a chunk gives (in the code page, the
+  // The most bytes of the form's text a chunk gives (in the code page, the
   // end of the input may add a `?` for a sequence it cuts off).
   const std::size_t most = toCodePage ? toCodePage->MaxOutput(chunkSize) : chunkSize;
-  // This thread reads the numbers; the second one turns the bytes into
-  // UTF-8 and writes it.
-  const std::size_t capacity = HandoffCapacity(ByteSetTextDecoder::MaxOutput(most));
+  const std::size_t mostRoom = FormDecoder::MaxOutput(most) + FormDecoder::kMaxFinishOutput;
+  // This thread reads the form; the second one turns the bytes into UTF-8
+  // and writes it.
+  const std::size_t capacity = HandoffCapacity(mostRoom);
   std::vector<char> text(fromCodePage ? fromCodePage->MaxOutput(capacity) : 0);
   Handoff handoff(
       capacity,
@@ -196,37 +206,42 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
         output.Write(written.data(), written.size());
       },
       [&] { input.CutShort(); });
-  ByteSetTextDecoder decoder;
-  StrictReading reading(codePage);
+  // With --strict the reading stops at the first piece named, which is
+  // kept to be named; without, the first is kept for the warning.
+  FormDecoder decoder(form, 1, strict ? FormDecoder::Named::kStops : FormDecoder::Named::kSkipped);
+  if (codePage != nullptr) {
+    decoder.CountCharacters(codePage->characterLengths(), codePage->FourByteCodes());
+  }
   // Without a code page too the bytes written are a text, of the ANSI code
   // page ("the bytes ... is incomplete" would not read).
   const char* const what = "the text";
   std::vector<char> numbers(chunkSize);
   std::vector<char> converted(toCodePage ? most : 0);
   const auto place = [&] { return numbers.data(); };
-  // Reads `bytes` of the byte-set text, the input ending after them where
-  // `ends`: with --strict, up to the first piece refused.
-  const auto read = [&](std::string_view bytes, bool ends) {
-    if (strict) {
-      const std::size_t decoded = reading.Check(bytes, ends);
-      if (reading.refused() && !fromCodePage) return false;
-      char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(decoded));
-      handoff.Added(decoder.Decode(bytes.substr(0, decoded), room));
-      return !reading.refused();
-    }
-    ByteSetTextDecoder::Sound sound;
-    char* const room = handoff.Room(ByteSetTextDecoder::MaxOutput(bytes.size()));
-    handoff.Added(decoder.Decode(bytes, room, sound));
-    reading.Count(bytes, sound);
-    return true;
+  // Reads `bytes` of the form's text, and then ends the input where
+  // `ends`; hands over what they give, unless `handOver` is false. With
+  // --strict, the reading stops at the first piece refused, and what
+  // comes before it is handed over only with a code page: so that a byte
+  // there that is no character is named first; without one, nothing of
+  // the chunk is written, and the output ends at a chunk boundary before
+  // the refused piece.
+  const auto read = [&](std::string_view bytes, bool ends, bool handOver) {
+    char* const room = handoff.Room(FormDecoder::MaxOutput(bytes.size()) +
+                                    (ends ? FormDecoder::kMaxFinishOutput : 0));
+    std::size_t size = decoder.Decode(bytes, room);
+    if (ends) size += decoder.Finish(room + size);
+    if (handOver && !(decoder.stopped() && !fromCodePage)) handoff.Added(size);
+    if (decoder.stopped()) FailStrict(input, output, handoff, decoder, codePage, what);
   };
   try {
     RunStream(input, handoff, chunkSize, place, [&](std::string_view chunk, std::uint64_t offset) {
-      // A byte-set text is a text, and holds no zero byte: the input ends
-      // at one. With a code page, what comes before the first fault is
-      // decoded and handed over, so that a byte there that is no character
-      // is named first; without one nothing of the chunk is written, and
-      // the output ends at a chunk boundary before the fault.
+      // A text of the form is a text, and holds no zero byte: the input
+      // ends at one. With a code page, what comes before the first fault
+      // is decoded and handed over, so that a byte there that is no
+      // character is named first; without one nothing of the chunk is
+      // written, and the output ends at a chunk boundary before the fault.
+      // A piece that the zero byte cuts is judged as it stands, but not
+      // written.
       const auto* zero = static_cast<const char*>(std::memchr(chunk.data(), 0, chunk.size()));
       const std::size_t clean =
           zero != nullptr ? static_cast<std::size_t>(zero - chunk.data()) : chunk.size();
@@ -235,30 +250,27 @@ std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_
         // A zero byte ends the input, and may cut a sequence.
         bytes = toCodePage->EncodeReplacing(bytes, zero != nullptr, converted.data(), replaced);
       }
-      if (zero != nullptr && !fromCodePage) {
-        if (strict) reading.Check(bytes, true);
-      } else if (!read(bytes, zero != nullptr)) {
-        FailStrict(input, output, handoff, reading, what);
+      if (zero == nullptr) {
+        read(bytes, false, true);
+        return;
       }
-      if (strict && reading.refused()) FailStrict(input, output, handoff, reading, what);
-      if (zero != nullptr) FailZeroByte(input, output, handoff, offset + clean, what);
+      if (fromCodePage) read(bytes, false, true);
+      // The piece the zero byte cuts is judged (by --strict) but not written.
+      read(fromCodePage ? std::string_view() : bytes, true, false);
+      FailZeroByte(input, output, handoff, offset + clean, what);
     });
-    if (toCodePage) {
-      const std::string_view rest =
-          toCodePage->EncodeReplacing({}, true, converted.data(), replaced);
-      if (!read(rest, false)) FailStrict(input, output, handoff, reading, what);
-    }
-    reading.Finish();
-    if (strict && reading.refused()) FailStrict(input, output, handoff, reading, what);
-    handoff.Added(decoder.Finish(handoff.Room(ByteSetTextDecoder::kMaxFinishOutput)));
+    const std::string_view rest =
+        toCodePage ? toCodePage->EncodeReplacing({}, true, converted.data(), replaced)
+                   : std::string_view();
+    read(rest, true, true);
     handoff.Finish();
     if (fromCodePage) fromCodePage->Finish();
   } catch (const Unconvertible& refusal) {
     FailUnconvertible(input, output, refusal, true);
   }
-  if (reading.count() == 0) return std::nullopt;
-  return std::to_string(reading.count()) + (reading.count() == 1 ? " piece was" : " pieces were") +
-         " not read as exactly one byte; the first: " + reading.Describe();
+  if (decoder.count() == 0) return std::nullopt;
+  return std::to_string(decoder.count()) + (decoder.count() == 1 ? " piece was" : " pieces were") +
+         " not read as exactly one byte; the first: " + Described(decoder, codePage);
 }
 
 }  // namespace plimsett::cli

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/form.h"
+
 namespace plimsett::encodings {
 class CodePage;
 }
@@ -17,8 +19,9 @@ using encodings::CodePage;
 class Input;
 class Output;
 
-// Both write exactly what EncodeByteSetText / DecodeByteSetText give for
-// the whole input, whatever `chunkSize` is. They throw Failure on a read or
+// Both write exactly what EncodeInForm / DecodeInForm give for the whole
+// input in `form` (decimal: EncodeByteSetText / DecodeByteSetText),
+// whatever `chunkSize` is. They throw Failure on a read or
 // write error and on a zero byte in the input, which no text holds (no
 // output is written for the chunk that holds it).
 //
@@ -28,15 +31,16 @@ class Output;
 // `?`), and the bytes it reads out into UTF-8. What encode cannot convert,
 // and decoded bytes that are no text of the code page, are a Failure too,
 // raised as for a zero byte. `strict` decoding also refuses a piece that is
-// not one number from 1 to 255 (strict_reading.h). Where the input holds
+// not one byte of the form (named_piece.h). Where the input holds
 // more than one of these faults, the first in it is the one raised,
 // whatever `chunkSize` is.
 //
 // Without `strict`, DecodeStream returns, where pieces were not read as
 // exactly one byte, how many and which was the first, for a warning.
-void EncodeStream(Input& input, Output& output, std::size_t chunkSize,
-                  CodePage* codePage = nullptr);
+void EncodeStream(Input& input, Output& output, std::size_t chunkSize, CodePage* codePage = nullptr,
+                  Form form = Form::kDecimal);
 std::optional<std::string> DecodeStream(Input& input, Output& output, std::size_t chunkSize,
-                                        CodePage* codePage = nullptr, bool strict = false);
+                                        CodePage* codePage = nullptr, bool strict = false,
+                                        Form form = Form::kDecimal);
 
 }  // namespace plimsett::cli

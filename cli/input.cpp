@@ -45,8 +45,8 @@ void Input::ReadUtf16AfterItsMark(bool replace) {
 bool Input::readsUtf16() const { return utf16_ != nullptr; }
 
 bool Input::startsLikeUtf16() const {
-  return headSize_ == 2 && ((head_[0] == '\xFF' && head_[1] == '\xFE') ||
-                            (head_[0] == '\xFE' && head_[1] == '\xFF'));
+  return headSize_ == 2 &&
+         ((head_[0] == '\xFF' && head_[1] == '\xFE') || (head_[0] == '\xFE' && head_[1] == '\xFF'));
 }
 
 std::size_t Input::Fill(char* buffer, std::size_t size) {

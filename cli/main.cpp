@@ -75,12 +75,13 @@ void Run(const Invocation& invocation) {
   }
   std::optional<std::string> dropped;
   if (invocation.action == Action::kEncode) {
-    EncodeStream(input, output, invocation.chunkSize, converter);
+    EncodeStream(input, output, invocation.chunkSize, converter, invocation.form);
     // At a terminal the prompt comes on a line of its own; a file or a
     // pipe gets exactly the byte-set text.
     if (output.atTerminal()) output.Write("\n", 1);
   } else {
-    dropped = DecodeStream(input, output, invocation.chunkSize, converter, invocation.strict);
+    dropped = DecodeStream(input, output, invocation.chunkSize, converter, invocation.strict,
+                           invocation.form);
   }
   input.Close();
   output.Commit();

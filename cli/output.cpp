@@ -7,8 +7,8 @@
 #endif
 
 #include "cli/failure.h"
-#include "cli/system/platform.h"
 #include "cli/replaced_file.h"
+#include "cli/system/platform.h"
 #include "cli/system/stops.h"
 
 namespace plimsett::cli {

@@ -19,7 +19,8 @@ if [ "${1:-}" = --tool-packages ]; then
 else
 # openjdk-17 (its GB18030 charset, and the source launcher) and debootstrap
 # (a Debian 13 root with glibc 2.41's iconv): the outside implementations
-# code page 54936 is compared with.
+# code page 54936 is compared with; Java, Python and xxd (its own package
+# from Debian 12 on) are also what the forms are compared with.
 packages="$tool_packages clang libclang-rt-14-dev python3 locales
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools
@@ -28,7 +29,7 @@ packages="$tool_packages clang libclang-rt-14-dev python3 locales
   googletest libgtest-dev libbenchmark-dev
   clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
   libclang-rt-19-dev-wasm32 wasi-libc chromium firefox-esr webkit2gtk-driver nodejs
-  dpkg-dev lintian openjdk-17-jre-headless openjdk-17-jdk-headless debootstrap"
+  dpkg-dev lintian openjdk-17-jre-headless openjdk-17-jdk-headless debootstrap xxd"
 fi
 
 sudo=""

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""bytesettext --help fits an 80 x 24 terminal with room to spare for two
-more options of one line each: at most 22 lines of at most 80 columns, as a
+"""bytesettext --help fits an 80 x 24 terminal with room to spare for one
+more option of one line: at most 23 lines of at most 80 columns, as a
 terminal shows them (an East Asian wide character takes two).
 
 Usage: help_fits_test.py [EMULATOR...] PROGRAM
@@ -10,7 +10,7 @@ import sys
 import unicodedata
 
 COLUMNS = 80
-LINES = 24 - 2
+LINES = 24 - 1
 
 
 def columns(line):
