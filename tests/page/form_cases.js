@@ -23,6 +23,13 @@ const WRITTEN = {
   escape: (bytes) => bytes.map((b) => `\\x${b.toString(16).padStart(2, '0')}`).join(''),
 };
 const FORMS = Object.keys(WRITTEN);
+// The bytes in what Java (signed), Python and xxd (hex) and Python's bytes
+// literals (escape) print.
+const PRINTED = {
+  signed: (printed) => printed.match(/-?\d+/g).map((n) => (Number(n) + 256) % 256),
+  hex: (printed) => printed.match(/[0-9a-f]{2}/gi).map((pair) => parseInt(pair, 16)),
+  escape: (printed) => Array.from(printed.matchAll(/\\x([0-9a-f]{2})/gi), (match) => parseInt(match[1], 16)),
+};
 
 // A character of each script; each code page's text is those it holds.
 const CANDIDATES = ['é', 'ß', 'Ω', 'Ж', 'ก', 'ש', 'ع', 'ă', 'ő', 'ğ', 'ų', 'ư', '中', '文', '日', '本', '한', '국', '€', '𠀀', '😀'];
@@ -219,7 +226,9 @@ module.exports = (h) => {
       assert.equal(await result(page), row.text, `${what}: read back`);
       assert.deepEqual(await notes(page), [], `${what}: nothing named`);
       const written = await encode(page, row.code_page, row.form, row.text);
+      // The bytes the tool printed, read here on their own, are those the page wrote.
       const bytes = bytesOf(row.text, row.code_page);
+      assert.deepEqual(PRINTED[row.form](row.printed), bytes, `${what}: the bytes printed`);
       assert.equal(written, WRITTEN[row.form](bytes), `${what}: the same bytes`);
     }
     console.log(`forms: oracles: ${rows.length} rows`);
