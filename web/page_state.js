@@ -328,7 +328,7 @@ const ACT = {
   // The form: taken as any other choice is, and remembered.
   form(s, event, rule, effects) {
     choose(s, event.name, event.value, effects, !event.address);
-    ACT.option(s, { ...event, chosen: true }, rule);
+    ACT.option(s, event, rule);
   },
 
   // The hint's button: the form it names chosen, and the byte-set field
@@ -341,7 +341,7 @@ const ACT = {
   // Any other choice: taken. A conversion running that took the old one is
   // done again when it ends.
   option(s, event, rule) {
-    if (!event.chosen) s.choices[event.name] = event.value;
+    s.choices[event.name] = event.value;
     const job = s.job;
     if (rule.how !== 'keep' || !job || job.kind !== 'convert') return;
     if (!(CHOICES[event.name].redoes || []).includes(job.decode ? 'decode' : 'encode')) return;
@@ -520,7 +520,7 @@ const ENDED = {
     s.pairs[job.decode ? 'decode' : 'encode'] = pair;
     const read = { decode: job.decode, separators: job.choices.separators, form: job.form, forms: s.forms };
     s.notes = { items: notesOf(result, job.page, read), pair, hint: formHintOf(result, read) };
-    ended(s, rule, convertedWords(result, job.page, job.decode, s.forms[job.form] ? s.forms[job.form].name : 'decimal'));
+    ended(s, rule, convertedWords(result, job.page, job.decode, pair.formName));
   },
 
   open(s, rule, job, { source, words }) {
