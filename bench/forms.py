@@ -100,7 +100,11 @@ def main():
         print(f"--form X against --form decimal, whole processes, output to a pipe: "
               f"{size / 2**20:.0f} MiB of bytes (mixed text in code page 936); median of {pairs} "
               "paired runs")
-        print(f"{'row':24} {'X s':>7} {'decimal s':>9} {'ratio':>6} {'goal':>6}")
+        # The forms write more or fewer bytes than decimal for the same
+        # bytes, and a pipe's cost goes with them: each row also shows its
+        # ratio for each byte of the form's text (written or read).
+        print(f"{'row':24} {'X s':>7} {'decimal s':>9} {'ratio':>6} {'goal':>6} {'':6} "
+              f"{'per byte of text':>16}")
         missed = 0
         rows = 0
         for form, goal in FORMS:
@@ -113,8 +117,10 @@ def main():
                 verdict = "met" if ratio <= goal else "MISSED"
                 missed += ratio > goal
                 rows += 1
+                per_byte = ratio * os.path.getsize(text_of["decimal"]) / os.path.getsize(
+                    text_of[form])
                 print(f"{command + ' --form ' + form:24} {time_a:7.3f} {time_b:9.3f} "
-                      f"{ratio:5.2f}x {goal:5.1f}x {verdict}")
+                      f"{ratio:5.2f}x {goal:5.1f}x {verdict:6} {per_byte:15.2f}x")
         print(f"peak memory on {stream_mib} MiB through a pipe (ru_maxrss), bound "
               f"{MEMORY_BOUND_KIB} KiB")
         for form in ["decimal"] + [form for form, _ in FORMS]:

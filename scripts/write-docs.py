@@ -147,6 +147,7 @@ class Facts:
         self.exit_statuses = [(int(s), m) for k, s, m in
                               (row for row in rows if row[0] == "exit-status")]
         self.full_width_digits = [row[1] for row in rows if row[0] == "full-width-digits"]
+        self.forms = [row[1:] for row in rows if row[0] == "form"]
         self.program = os.path.join(build, "cli", "bytesettext")
         usage = subprocess.run([self.program, "--help"],
                                capture_output=True, text=True, check=True).stdout
@@ -190,6 +191,24 @@ def render(source, to, facts):
         sentence = ("Full-width digits and the ideographic space count in code pages "
                     f"{named} only.")
         return layout([("paragraph", sentence)], to, lambda w: w)
+    if source == "the forms":
+        # Name, example (the bytes D6 D0, 中 in code page 936), what it
+        # writes and what it reads besides. A blank inside the example
+        # breaks no line, so that its mark stays on one.
+        def scd(text):
+            return re.sub(r"([\\*_])", r"\\\1", text)
+        items = [f"*{scd(name)}*{' (the default)' if number == 0 else ''}, "
+                 f"*{scd(example).replace(' ', chr(0))}*: writes {scd(writes)}, and reads it "
+                 f"and {scd(reads)}."
+                 for number, (name, example, writes, reads) in enumerate(facts.forms)]
+        if to == "scd":
+            lines = [line for item in items
+                     for line in textwrap.wrap(item, WIDTH["scd"], initial_indent="- ",
+                                               subsequent_indent="  ", break_on_hyphens=False,
+                                               break_long_words=False)]
+        else:
+            lines = layout([("item", item) for item in items], to, lambda w: scd_words(w, to))
+        return [line.replace(chr(0), " ") for line in lines]
     command = re.fullmatch(r"the output of bytesettext (.+)", source)
     if command:
         # A list the program itself gives, line for line.

@@ -4,10 +4,13 @@
 what the tool printed, and decode --strict of exactly what it printed gives
 the text back.
 
-    oracle_test.py TOOL BYTESETTEXT WORK
+    oracle_test.py TOOL WORK PROGRAM...
 
-TOOL is java, python or xxd (python: both python-hex and python-repr).
-Where the tool is missing, says why and exits 77 (skipped).
+TOOL is java, python or xxd (python: both python-hex and python-repr);
+WORK a folder for Java's class. PROGRAM... runs bytesettext: its path, or
+for a Windows build the command that runs it under Wine followed by the
+path of bytesettext.exe. Where the tool is missing, says why and exits 77
+(skipped).
 
 What is compared of what encode writes, where a tool prints more than the
 form writes:
@@ -47,7 +50,7 @@ def ours_as_written(tool, written):
 
 
 def main():
-    tool, program, work = sys.argv[1:4]
+    tool, work, program = sys.argv[1], sys.argv[2], sys.argv[3:]
     tools = {"python": ("python-hex", "python-repr")}.get(tool, (tool,))
     done = subprocess.run([sys.executable, os.path.join(HERE, "oracles.py"), "--json", "--work",
                            work], capture_output=True, text=True, encoding="utf-8")
@@ -62,7 +65,7 @@ def main():
     for row in rows:
         options = ["--code-page", str(row["code_page"]), "--form", row["form"]]
         where = f"{row['tool']}, {row['text']!r} in code page {row['code_page']}"
-        encoded = subprocess.run([program, "encode", *options], input=row["text"].encode(),
+        encoded = subprocess.run([*program, "encode", *options], input=row["text"].encode(),
                                  capture_output=True)
         written = encoded.stdout.decode("ascii", "replace")
         if encoded.returncode != 0 or as_written(row["tool"], row["printed"]) != ours_as_written(
@@ -70,7 +73,7 @@ def main():
             print(f"FAILED: {where}: encode wrote {written!r} (status {encoded.returncode}, "
                   f"{encoded.stderr!r}); {row['tool']} printed {row['printed']!r}")
             failures += 1
-        decoded = subprocess.run([program, "decode", "--strict", *options],
+        decoded = subprocess.run([*program, "decode", "--strict", *options],
                                  input=row["printed"].encode(), capture_output=True)
         if (decoded.returncode, decoded.stdout, decoded.stderr) != (0, row["text"].encode(), b""):
             print(f"FAILED: {where}: decode of {row['printed']!r} gave {decoded.stdout!r} "
