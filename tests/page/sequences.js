@@ -15,7 +15,7 @@
 //   - each conversion that ended gave what bytesettext gives for the whole
 //     of what its field stood for when it started (a text the code page
 //     cannot carry, which bytesettext refuses, is not compared).
-// At the end "abc" still encodes to 97,98,99. PLIMSETT_SEQUENCE_STEPS
+// At the end "abc" still encodes to 97,98,99 (in 936, decimal). PLIMSETT_SEQUENCE_STEPS
 // steps (300 by default), from PLIMSETT_SEQUENCE_SEED or a new seed,
 // printed; PLIMSETT_SEQUENCE_TRACE prints each step.
 const assert = require('node:assert/strict');
@@ -395,6 +395,7 @@ module.exports = (h) => {
       }
       await check('end');
       await choose(page, 'code-page', 936);
+      await choose(page, 'form', 'decimal');
       await setField(page, 'text', 'abc');
       await press(page, 'encode');
       assert.equal(await field(page, 'byte-set'), '97,98,99');
