@@ -83,16 +83,26 @@ std::size_t QuickEscape(const std::uint8_t* p, const std::uint8_t* end, char*& o
 // past -128..127.
 constexpr std::uint32_t kNegative = 1u << 12;
 
-constexpr std::array<std::uint16_t, 2 * kNegative> kSignedBytes = [] {
-  std::array<std::uint16_t, 2 * kNegative> bytes{};
+using SignedBytes = std::array<std::uint16_t, 2 * kNegative>;
+
+// Filled where it lies, once, on first use: a table made at compile time
+// would be 16 KiB of the program (of the web page's module too, which
+// carries its bytes in its text).
+void Fill(SignedBytes& bytes) {
   for (auto& byte : bytes) byte = 0x100;
   for (unsigned v = 1; v <= 128; ++v) {
     const unsigned nibbles = v % 10 | v / 10 % 10 << 4 | v / 100 << 8;
     bytes[nibbles | kNegative] = static_cast<std::uint16_t>(256 - v);
     if (v <= 127) bytes[nibbles] = static_cast<std::uint16_t>(v);
   }
+}
+
+const SignedBytes& SignedBytesTable() {
+  static SignedBytes bytes;
+  static const bool filled = (Fill(bytes), true);
+  static_cast<void>(filled);
   return bytes;
-}();
+}
 
 std::uint64_t BelowLowest(std::uint64_t bits) {
   return bits == 0 ? ~std::uint64_t{0} : (bits & (0 - bits)) - 1;
@@ -102,6 +112,7 @@ std::uint64_t BelowLowest(std::uint64_t bits) {
 // but digits, commas and a minus at a piece's start.
 std::size_t QuickSigned(const std::uint8_t* p, const std::uint8_t* end, char*& out) {
   const WindowClassifier classify = FastestWindowClassifier();
+  const SignedBytes& signedBytes = SignedBytesTable();
   const std::uint8_t* const from = p;
   char* o = out;
   while (static_cast<std::size_t>(end - p) >= kWindowReach) {
@@ -118,7 +129,7 @@ std::size_t QuickSigned(const std::uint8_t* p, const std::uint8_t* end, char*& o
       const unsigned length = separator - start - negative;
       if (length - 1 >= 3) break;
       const std::uint32_t byte =
-          kSignedBytes[ShortNumberNibbles(p + start + negative, length) | negative * kNegative];
+          signedBytes[ShortNumberNibbles(p + start + negative, length) | negative * kNegative];
       if (byte > 0xFF) break;
       *o++ = static_cast<char>(byte);
       start = separator + 1;

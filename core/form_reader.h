@@ -61,6 +61,9 @@ class FormReader {
   std::uint64_t count() const { return named_.count(); }
   const std::vector<PieceFault>& kept() const { return named_.kept(); }
   bool stopped() const { return stops_ && named_.count() > 0; }
+  // The open piece and the last one named: what the page's selection
+  // reads, a byte at a time, to tell which bytes of the text each piece is.
+  const NamedPieces& named() const { return named_; }
 
  private:
   static constexpr std::uint64_t kFirstBackoff = 8;

@@ -39,6 +39,8 @@ namespace detail {
 
 void NamedPieces::Name(PieceFault::Kind kind, std::uint32_t value) {
   ++count_;
+  lastKind_ = kind;
+  lastValue_ = value;
   if (kept_.size() >= keep_) return;
   PieceFault fault;
   fault.kind = kind;

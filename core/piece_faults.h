@@ -116,6 +116,8 @@ class NamedPieces {
       start_[static_cast<std::size_t>(length_)] = static_cast<char>(byte);
     ++length_;
   }
+  // The open piece: where it began, and its bytes so far.
+  std::uint64_t offset() const { return offset_; }
   std::uint64_t length() const { return length_; }
   std::string_view start() const {
     return {start_.data(),
@@ -127,10 +129,15 @@ class NamedPieces {
 
   std::uint64_t count() const { return count_; }
   const std::vector<PieceFault>& kept() const { return kept_; }
+  // The last piece named, kept or not: its kind and value.
+  PieceFault::Kind lastKind() const { return lastKind_; }
+  std::uint32_t lastValue() const { return lastValue_; }
 
  private:
   const std::size_t keep_;
   std::uint64_t count_ = 0;
+  PieceFault::Kind lastKind_ = PieceFault::Kind::kNoNumber;
+  std::uint32_t lastValue_ = 0;
   std::vector<PieceFault> kept_;
   std::uint64_t offset_ = 0;
   std::uint64_t character_ = 0;

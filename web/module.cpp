@@ -1,10 +1,11 @@
 // The web page's module: the conversions of the window's two buttons, with
 // a code page chosen by the page, fed in chunks by the page's worker.
 //
-// Encoding: text (UTF-8) -> the code page's bytes -> byte-set text.
-// Decoding: byte-set text (UTF-8) -> the code page's bytes -> the core's
-// decoder -> bytes -> text (UTF-8); the pieces the decoder does not take as
-// exactly one byte are noted too.
+// Encoding: text (UTF-8) -> the code page's bytes -> byte-set text, or the
+// bytes in another form the page's chooser names (core/forms.h).
+// Decoding: byte-set text, or another form (UTF-8) -> the code page's bytes
+// -> the core's reading of the form -> bytes -> text (UTF-8); the pieces it
+// does not take as exactly one byte are noted too.
 // A file saved in the code page is taken as its bytes, without the first
 // step; and a text is read from, or written to, the code page's bytes.
 //
@@ -26,7 +27,8 @@
 
 #include <wasm_simd128.h>
 
-#include "core/byte_set_text.h"
+#include "core/form.h"
+#include "core/forms.h"
 #include "core/piece_faults.h"
 #include "encodings/code_page.h"
 #include "encodings/code_page_decoder.h"
@@ -53,7 +55,7 @@ struct Note {
     // carries (see Job::kLoneSurrogates); written `?`.
     kLoneSurrogate = 9,
   };
-  // A piece of a byte-set text not read as exactly one byte is of the kind
+  // A piece of a byte-set text (or of another form) not read as exactly one byte is of the kind
   // kPieces + its PieceFault::Kind (5 to 8).
   static constexpr std::uint32_t kPieces = 4;
   std::uint32_t kind;
@@ -308,9 +310,9 @@ class Job {
   enum Flags : unsigned {
     kSkipByteOrderMark = 1,  // a UTF-8 byte-order mark at the start is no text
     kCodePageInput = 2,      // the input is the code page's bytes already, not UTF-8
-    kMoreSeparators = 4,     // decoding: blanks, line breaks, ， and ; separate numbers too
-    kPastedLineBreaks = 8,   // the text is as pasted: its CR LF and lone CR are line breaks too
-    kCrLf = 16,              // the text's line breaks are written CR LF, not LF
+    kMoreSeparators = 4,    // decoding decimal: blanks, line breaks, ， and ; separate numbers too
+    kPastedLineBreaks = 8,  // the text is as pasted: its CR LF and lone CR are line breaks too
+    kCrLf = 16,             // the text's line breaks are written CR LF, not LF
     // A field can hold a lone surrogate, which no code page carries, UTF-8
     // included: the worker writes it as its three bytes (ED A0-BF 80-BF),
     // and the encoder notes each as the lone surrogate it is, not as bytes
@@ -318,7 +320,7 @@ class Job {
     kLoneSurrogates = 32,
   };
 
-  Job(int mode, const encodings::CodePageRow& row, unsigned flags)
+  Job(int mode, const encodings::CodePageRow& row, unsigned flags, Form form)
       : mode_(mode),
         codePage_(row),
         toCodePage_(codePage_, {.skipByteOrderMark = (flags & kSkipByteOrderMark) != 0,
@@ -326,11 +328,15 @@ class Job {
                                 .loneSurrogates = (flags & kLoneSurrogates) != 0}),
         fromCodePage_(codePage_),
         codePageInput_((flags & kCodePageInput) != 0),
-        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0),
+        // The other forms have their own separators.
+        moreSeparators_((flags & kMoreSeparators) != 0 && (flags & kCodePageInput) == 0 &&
+                        form == Form::kDecimal),
         lineBreaks_((flags & kCodePageInput) == 0 && (flags & kPastedLineBreaks) != 0,
-                    (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0) {
+                    (flags & kCodePageInput) == 0 && (flags & kCrLf) != 0),
+        encoder_(form),
+        decoder_(form, Notes::kKept) {
     // Positions of pieces are counted in the code page's characters.
-    pieces_.CountCharacters(codePage_.characterLengths(), codePage_.FourByteCodes());
+    decoder_.CountCharacters(codePage_.characterLengths(), codePage_.FourByteCodes());
   }
 
   // Room for the next `n` bytes of input, after what the last chunk left.
@@ -360,15 +366,14 @@ class Job {
     switch (mode_) {
       case kEncode:
         bytesCounted_ += bytes.size();
-        written = encoder_.Encode(bytes, output_.Make(ByteSetTextEncoder::MaxOutput(bytes.size())));
+        written = encoder_.Encode(bytes, output_.Make(encoder_.MaxOutput(bytes.size())));
         break;
       case kDecode: {
-        char* const decoded = decoded_.Make(ByteSetTextDecoder::MaxOutput(bytes.size()) +
-                                            ByteSetTextDecoder::kMaxFinishOutput);
-        ByteSetTextDecoder::Sound sound;
-        std::size_t count = decoder_.Decode(bytes, decoded, sound);
+        char* const decoded =
+            decoded_.Make(FormDecoder::MaxOutput(bytes.size()) + FormDecoder::kMaxFinishOutput);
+        std::size_t count = decoder_.Decode(bytes, decoded);
         if (last) count += decoder_.Finish(decoded + count);
-        FindPieces(bytes, sound, last);
+        NamePieces();
         bytesCounted_ += count;
         written = Text(std::string_view(decoded, count), last);
         break;
@@ -396,6 +401,10 @@ class Job {
   double bytes() const { return static_cast<double>(bytesCounted_); }
   // The characters of the text decoded or read.
   double characters() const { return static_cast<double>(characters_); }
+  Form form() const { return encoder_.form(); }
+  // Decoding decimal: the other form its named pieces look like, or
+  // decimal; else the form itself.
+  Form looksLike() const { return decoder_.LooksLike(); }
 
  private:
   // The code page's bytes -> the output, as UTF-8.
@@ -452,15 +461,10 @@ class Job {
     return std::string_view(bytes_.data(), bytes_.size());
   }
 
-  // Notes for the pieces of `bytes` that the lenient reading does not take
-  // as exactly one byte, in the order they come; the decoder found the
-  // bytes of `sound` to hold none.
-  void FindPieces(std::string_view bytes, ByteSetTextDecoder::Sound sound, bool last) {
-    pieces_.Check(bytes.substr(0, sound.begin));
-    pieces_.SkipSound(bytes.substr(sound.begin, sound.end - sound.begin));
-    pieces_.Check(bytes.substr(sound.end));
-    if (last) pieces_.Finish();
-    const std::vector<PieceFault>& kept = pieces_.kept();
+  // Notes for the pieces the decoder named since the last chunk, in the
+  // order they come, each with its text as the code page shows it.
+  void NamePieces() {
+    const std::vector<PieceFault>& kept = decoder_.kept();
     const std::size_t keptBefore = piecesNoted_;
     for (; piecesNoted_ < kept.size(); ++piecesNoted_) {
       const PieceFault& fault = kept[piecesNoted_];
@@ -473,8 +477,8 @@ class Job {
                        static_cast<double>(fault.character + 1)},
                       std::move(text));
     }
-    notes_.CountPieces(pieces_.count() - piecesCounted_ - (kept.size() - keptBefore));
-    piecesCounted_ = pieces_.count();
+    notes_.CountPieces(decoder_.count() - piecesCounted_ - (kept.size() - keptBefore));
+    piecesCounted_ = decoder_.count();
   }
 
   int mode_;
@@ -482,14 +486,13 @@ class Job {
   Notes notes_;
   CodePageEncoder toCodePage_;
   CodePageDecoder fromCodePage_;
-  ByteSetTextEncoder encoder_;
-  ByteSetTextDecoder decoder_;
-  PieceFaultFinder pieces_{Notes::kKept};
-  std::size_t piecesNoted_ = 0;
-  std::uint64_t piecesCounted_ = 0;
   bool codePageInput_;
   bool moreSeparators_;
   LineBreaks lineBreaks_;
+  FormEncoder encoder_;
+  FormDecoder decoder_;  // not copied: a Job stays where it is made
+  std::size_t piecesNoted_ = 0;
+  std::uint64_t piecesCounted_ = 0;
   std::uint64_t fedRaw_ = 0;  // of the code page's bytes given as input
   std::uint64_t bytesCounted_ = 0;
   std::uint64_t characters_ = 0;
@@ -503,6 +506,9 @@ class Job {
 }  // namespace
 }  // namespace plimsett::web
 
+using plimsett::Form;
+using plimsett::FormFacts;
+using plimsett::Forms;
 using plimsett::encodings::CodePageRows;
 using plimsett::web::Job;
 
@@ -519,11 +525,39 @@ PLIMSETT_EXPORT("code_page_name_size") std::size_t CodePageNameSize(std::size_t 
   return CodePageRows()[i].chineseName.size();
 }
 
-// A new conversion (Job::Mode, Job::Flags), or null for a code page that
-// is not offered.
-PLIMSETT_EXPORT("job_start") Job* JobStart(int mode, unsigned codePage, unsigned flags) {
+// The forms the page offers, the core's table (Forms(), by number, decimal
+// first): of each, its name, its example, what it writes and what it
+// reads besides (`fact` 0 to 3), as UTF-8.
+PLIMSETT_EXPORT("form_count") std::size_t FormCount() { return Forms().size(); }
+namespace {
+std::string_view FormFact(std::size_t i, int fact) {
+  const FormFacts& facts = Forms()[i];
+  switch (fact) {
+    case 0:
+      return facts.name;
+    case 1:
+      return facts.example;
+    case 2:
+      return facts.writes;
+    default:
+      return facts.reads;
+  }
+}
+}  // namespace
+PLIMSETT_EXPORT("form_fact") const char* FormFactText(std::size_t i, int fact) {
+  return FormFact(i, fact).data();
+}
+PLIMSETT_EXPORT("form_fact_size") std::size_t FormFactSize(std::size_t i, int fact) {
+  return FormFact(i, fact).size();
+}
+
+// A new conversion (Job::Mode, Job::Flags) in form `form` (a number of
+// form_count's), or null for a code page or form that is not offered.
+PLIMSETT_EXPORT("job_start")
+Job* JobStart(int mode, unsigned codePage, unsigned flags, unsigned form) {
   const plimsett::encodings::CodePageRow* row = plimsett::encodings::FindCodePageRow(codePage);
-  return row == nullptr ? nullptr : new Job(mode, *row, flags);
+  if (row == nullptr || form >= Forms().size()) return nullptr;
+  return new Job(mode, *row, flags, Forms()[form].form);
 }
 PLIMSETT_EXPORT("job_input") char* JobInput(Job* job, std::size_t n) { return job->Input(n); }
 PLIMSETT_EXPORT("job_feed") std::size_t JobFeed(Job* job, std::size_t n, int last) {
@@ -549,4 +583,14 @@ std::size_t JobNoteTextLength(Job* job, std::size_t number) {
 // What the result holds: bytes in the code page, and characters of text.
 PLIMSETT_EXPORT("job_bytes") double JobBytes(Job* job) { return job->bytes(); }
 PLIMSETT_EXPORT("job_characters") double JobCharacters(Job* job) { return job->characters(); }
+// A decode: the number of the form (form_count's) its named pieces look
+// like; 0, decimal, where they look like no other, or the form was not
+// decimal.
+PLIMSETT_EXPORT("job_looks_like") unsigned JobLooksLike(Job* job) {
+  const Form looks = job->looksLike();
+  for (std::size_t i = 1; i < Forms().size(); ++i) {
+    if (Forms()[i].form == looks && Forms()[i].form != job->form()) return static_cast<unsigned>(i);
+  }
+  return 0;
+}
 PLIMSETT_EXPORT("job_end") void JobEnd(Job* job) { delete job; }

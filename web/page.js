@@ -15,25 +15,46 @@ function dispatch(event) {
   for (const effect of effects) effect();
 }
 
-const REMEMBERED = 'plimsett.codePage';
+// The choices the browser remembers, each under its key, and the words of
+// the address that ask for each (#cp=932&form=hex).
+const REMEMBERED = { codePage: 'plimsett.codePage', form: 'plimsett.form' };
+const ADDRESSED = { codePage: 'cp', form: 'form' };
 
-function remember(page) {
-  try { localStorage.setItem(REMEMBERED, page); } catch { /* not kept: nothing lost */ }
+function remember(name, value) {
+  try { localStorage.setItem(REMEMBERED[name], value); } catch { /* not kept: nothing lost */ }
 }
 
 function remembered() {
-  try { return localStorage.getItem(REMEMBERED); } catch { return null; }
+  const read = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
+  return { codePage: read(REMEMBERED.codePage), form: read(REMEMBERED.form) };
 }
 
-function addressCodePage() {
-  const asked = /(?:^#|&)cp=(\d+)/.exec(location.hash);
-  return asked ? asked[1] : null;
+function address() {
+  const asked = (word) => {
+    const found = new RegExp(`(?:^#|&)${word}=([\\w.-]+)`).exec(location.hash);
+    return found ? decodeURIComponent(found[1]) : null;
+  };
+  return { codePage: asked(ADDRESSED.codePage), form: asked(ADDRESSED.form) };
+}
+
+// The address says the choice, beside what else it says; no new entry in
+// the history, and no hashchange.
+function keepInAddress(name, value) {
+  const word = ADDRESSED[name];
+  const others = location.hash.replace(/^#/, '').split('&').filter((part) => part && !part.startsWith(`${word}=`));
+  try {
+    history.replaceState(history.state, '', `#${[...others, `${word}=${encodeURIComponent(value)}`].join('&')}`);
+  } catch { /* a page the browser lets keep no address: nothing lost */ }
 }
 
 // ---- The window's buttons, the notes, the field's own buttons, Esc.
 
 $('encode').addEventListener('click', () => dispatch({ type: 'convert', decode: false }));
 $('decode').addEventListener('click', () => dispatch({ type: 'convert', decode: true }));
+$('form-hint').addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (button) dispatch({ type: 'readAs', form: button.dataset.form, decode: true });
+});
 $('notes').addEventListener('click', (event) => {
   const button = event.target.closest('button');
   if (!button) return;
@@ -69,8 +90,13 @@ for (const [name, { control }] of Object.entries(CHOICES)) {
   });
 }
 window.addEventListener('hashchange', () => {
-  const page = addressCodePage();
-  if (page !== null && offers(state, page)) dispatch({ type: 'choose', name: 'codePage', value: page, address: true });
+  const asked = address();
+  if (asked.codePage !== null && offers(state, asked.codePage)) {
+    dispatch({ type: 'choose', name: 'codePage', value: asked.codePage, address: true });
+  }
+  if (asked.form !== null && formNumber(state, asked.form) >= 0 && asked.form !== state.choices.form) {
+    dispatch({ type: 'choose', name: 'form', value: asked.form, address: true });
+  }
 });
 
 // ---- Files.
@@ -166,6 +192,6 @@ if (typeof WebAssembly !== 'object') {
   compiled = WebAssembly.compile(moduleBytes);
   compiled.then(startOwn, (error) => dispatch({ type: 'unable', error }));
   startWorker();
-  ready.then((codePages) => dispatch({ type: 'ready', codePages, remembered: remembered(), address: addressCodePage() }),
+  ready.then(({ codePages, forms }) => dispatch({ type: 'ready', codePages, forms, remembered: remembered(), address: address() }),
     (error) => dispatch({ type: 'unable', error }));
 }

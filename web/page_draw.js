@@ -7,6 +7,7 @@ const drawn = {
   fields: {},       // id -> {source, put, under}
   notes: null,
   codePages: null,
+  forms: null,
   mapped: null,
   select: 0,
   focus: 0,
@@ -31,6 +32,7 @@ function draw() {
   if (drawn.notes !== s.notes) {
     drawn.notes = s.notes;
     $('notes').replaceChildren(...s.notes.items.map(noteItem));
+    drawFormHint(s.notes.hint);
     // The notes are counted from 1 after a hint.
     const first = s.notes.items.findIndex((note) => !note.hint);
     if (first > 0) $('notes').children[first].value = 1;
@@ -48,6 +50,19 @@ function draw() {
   }
   // A file chosen is taken; the same one may be chosen again.
   if ($('open-file').value) $('open-file').value = '';
+}
+
+// The hint that the pieces look like another form, with its button.
+function drawFormHint(hint) {
+  $('form-hint').hidden = !hint;
+  $('form-hint').replaceChildren();
+  if (!hint) return;
+  const again = document.createElement('button');
+  again.type = 'button';
+  again.id = 'read-as-form';
+  again.dataset.form = hint.form;
+  again.textContent = `按 ${hint.form} 形式再读一次`;
+  $('form-hint').append(hint.text + ' ', again);
 }
 
 function noteItem(note, index) {
@@ -112,15 +127,38 @@ function drawChoices(s) {
       return option;
     }));
   }
+  if (drawn.forms !== s.forms) {
+    drawn.forms = s.forms;
+    drawForms(s.forms);
+  }
+  const offered = { codePage: s.codePages, form: s.forms };
   for (const [name, { control }] of Object.entries(CHOICES)) {
     const element = $(control);
     const value = s.choices[name];
     if (element.type === 'checkbox') {
       if (element.checked !== value) element.checked = value;
-    } else if (element.value !== value && (name !== 'codePage' || s.codePages.length > 0)) {
+    } else if (element.value !== value && (!offered[name] || offered[name].length > 0)) {
       element.value = value;
     }
   }
+}
+
+// The forms the module offers: the chooser, and in the help what each
+// writes and reads, in the core's own words.
+function drawForms(forms) {
+  $('form').replaceChildren(...forms.map(({ name, example }) => {
+    const option = document.createElement('option');
+    option.value = name;
+    option.textContent = `${name}（${example}）`;
+    return option;
+  }));
+  $('form-help').replaceChildren(...forms.flatMap(({ name, example, writes, reads }) => {
+    const term = document.createElement('dt');
+    term.textContent = `${name}（${example}）`;
+    const said = document.createElement('dd');
+    said.textContent = `写作：${writes}。还读：${reads}。`;
+    return [term, said];
+  }));
 }
 
 // The selection the user made, mapped into the other fields, and the line

@@ -93,7 +93,7 @@ function startWorker() {
     worker.onmessage = (event) => {
       const message = event.data;
       if (message.ready) {
-        resolve(message.ready);
+        resolve({ codePages: message.ready, forms: message.forms });
         return;
       }
       const waiting = answers.get(message.id);
@@ -227,7 +227,7 @@ async function convertJob(job) {
   stopIfCancelled(job);
   if (target === undefined) return { declined: true };
   const result = await work(job, {
-    mode: job.decode ? 'decode' : 'encode', codePage: job.page, separators: job.decode && job.choices.separators,
+    mode: job.decode ? 'decode' : 'encode', codePage: job.page, form: job.form, separators: job.decode && job.choices.separators,
     ...job.request, target,
   });
   if (result.saved) result.file = await target.getFile();

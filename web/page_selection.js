@@ -350,21 +350,33 @@ function sideOf(pair, id, source, keep) {
   return side;
 }
 
-// Encoding: the text's characters, and the numbers of the byte-set text,
-// number k being the text's byte k.
+// A byte as each form writes it: \x and two digits, or a run of anything
+// but its separators (commas and blanks) and backslashes.
+const WRITTEN_BYTE = /\\x[0-9a-fA-F]{2}|[^,\s\\]+/g;
+
+// Encoding: the text's characters, and the bytes as the form wrote them,
+// the k-th written being the text's byte k.
 class EncodeTables {
   constructor(pair) {
     this.text = sideOf(pair, pair.from, pair.fromSource, false);
     this.written = fieldText(pair.to);
-    const starts = [0];
-    for (let comma = this.written.indexOf(','); comma >= 0; comma = this.written.indexOf(',', comma + 1)) starts.push(comma + 1);
-    this.starts = Uint32Array.from(starts);
+    const starts = [];
+    const ends = [];
+    for (const match of this.written.matchAll(WRITTEN_BYTE)) {
+      starts.push(match.index);
+      ends.push(match.index + match[0].length);
+    }
+    this.starts = Uint32Array.from(starts.length > 0 ? starts : [0]);
+    this.ends = Uint32Array.from(ends.length > 0 ? ends : [0]);
   }
-  // Number k's place in the field, [start, end).
+  // Byte k's place in the field, [start, end).
   number(k) {
-    return [this.starts[k], k + 1 < this.starts.length ? this.starts[k + 1] - 1 : this.written.length];
+    return [this.starts[k], this.ends[k]];
   }
 }
+
+// The numbers of a piece in the module's list (selection.cpp).
+const PIECE = 5;
 
 // Decoding: the byte-set text's characters with the code page's bytes they
 // are, its pieces as the lenient reading takes them (where the field shows
@@ -374,24 +386,24 @@ class DecodeTables {
   constructor(pair) {
     this.text = sideOf(pair, pair.from, pair.fromSource, true);
     into(own.selection_input, this.text.bytes);
-    const n = own.selection_pieces(this.text.bytes.length);
-    this.list = new Uint32Array(own.memory.buffer, own.selection_piece_list(), 4 * n).slice();
+    const n = own.selection_pieces(this.text.bytes.length, pair.form || 0);
+    this.list = new Uint32Array(own.memory.buffer, own.selection_piece_list(), PIECE * n).slice();
+    this.total = n;
     this.count = this.text.whole ? n : n - 1;
     this.starts = new Float64Array(this.count);  // where each piece begins among the code page's bytes
-    for (let i = 1; i < this.count; ++i) this.starts[i] = this.list[4 * (i - 1)] + 1;
+    for (let i = 0; i < this.count; ++i) this.starts[i] = this.list[PIECE * i];
     this.given = new Float64Array(this.count + 1);  // where each piece's bytes begin among all given
-    for (let i = 0; i < this.count; ++i) this.given[i + 1] = this.given[i] + this.list[4 * i + 1];
+    for (let i = 0; i < this.count; ++i) this.given[i + 1] = this.given[i] + this.list[PIECE * i + 2];
     const given = ownBytes(own.selection_given(), this.given[this.count]);
     this.decoded = new BytesSide(given, pair.page, fieldText(pair.to).length);
     this.field = fieldText(pair.from);
   }
 
-  // Piece i: where it is among the code page's bytes of the text ([from,
-  // to], its comma at `to`), the bytes it gives, its fault and value, and
-  // where it is in the field, [at, end).
+  // Piece i: where its text is among the code page's bytes of the text
+  // ([from, to); a byte-set text's comma at `to`), the bytes it gives, its
+  // fault and value, and where it is in the field, [at, end).
   piece(i) {
-    const [to, count, fault, value] = this.list.subarray(4 * i, 4 * i + 4);
-    const from = this.starts[i];
+    const [from, to, count, fault, value] = this.list.subarray(PIECE * i, PIECE * i + PIECE);
     const first = this.text.over(from, from + 1, 1);
     const comma = this.text.over(to, to + 1, 1);
     const at = first ? first.start : comma ? comma.start : this.field.length;
@@ -400,11 +412,13 @@ class DecodeTables {
     return { from, to, count, fault, value, given: this.given[i], at, end, text: this.field.slice(at, end),
       position: first ? first.units[0].characters + 1 : 0 };
   }
-  // The piece that the code page's byte `c` of the text is in, or -1.
+  // The piece that the code page's byte `c` of the text is in, or -1: the
+  // bytes up to the next piece are of the one before it (a byte-set
+  // text's comma, another form's separators).
   pieceAt(c) {
-    if (this.count === 0) return -1;
+    if (this.count === 0 || c < this.starts[0]) return -1;
     const i = markBefore(this.starts, c);
-    return c <= this.list[4 * i] ? i : -1;
+    return i + 1 < this.total ? (c < this.list[PIECE * (i + 1)] ? i : -1) : (c <= this.list[PIECE * i + 1] ? i : -1);
   }
   // The piece that gives byte `g` of all they give.
   pieceGiving(g) {
@@ -446,12 +460,12 @@ function describeUnit(unit, page) {
   return `${shown}${points}：${bytes}`;
 }
 
-// A piece the lenient reading did not take as one byte, as its note says
-// it: its kinds of note follow PieceFault::Kind from 1.
-function describePiece(piece) {
+// A piece the reading of form `form` did not take as one byte, as its
+// note says it: its kinds of note follow PieceFault::Kind from 1.
+function describePiece(piece, form) {
   const kept = MODULE.pieceStartKept;
   return describeNote({ kind: KINDS.pieceNoNumber - 1 + piece.fault, value: piece.value,
-    text: piece.text.slice(0, kept), length: piece.text.length > kept ? 1 : 0, position: piece.position });
+    text: piece.text.slice(0, kept), length: piece.text.length > kept ? 1 : 0, position: piece.position }, null, form);
 }
 
 // What a selection of [start, end) in field `id` selects in the other
@@ -487,7 +501,7 @@ function mapDecode(pair, t, id, start, end) {
     const chars = to > from ? t.decoded.over(from, to, ASKED) : null;
     const faults = [];
     for (let i = first; i <= last && faults.length < ASKED; ++i) {
-      if (t.list[4 * i + 2] !== 0) faults.push(describePiece(t.piece(i)));
+      if (t.list[PIECE * i + 3] !== 0) faults.push(describePiece(t.piece(i), pair.formName));
     }
     let range = chars ? [chars.start, chars.end] : null;
     if (!chars) {

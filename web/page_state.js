@@ -17,6 +17,7 @@ const CONVERSIONS = [{ from: 'text', to: 'byte-set', button: 'encode' }, { from:
 // `word` names it where the page says it changed.
 const CHOICES = {
   codePage: { control: 'code-page', rereads: true, word: '代码页' },
+  form: { control: 'form', row: 'form', redoes: ['encode', 'decode'], word: '形式' },
   fileEncoding: { control: 'file-encoding', rereads: true, word: '“打开的文件按”' },
   separators: { control: 'more-separators', redoes: ['decode'], word: '分隔数字的方式' },
   lineBreak: { control: 'line-break', redoes: ['encode'], word: '文本中的换行' },
@@ -42,16 +43,18 @@ const FILE_START_SHOWN = 16 << 10;
 const state = {
   phase: 'starting',
   codePages: [],       // what the worker offers, once it has started: {number, name}
+  forms: [],           // the same: {name, example, writes, reads}, decimal first
   unable: null,        // why the page cannot start
-  // {codePage, fileEncoding, separators, lineBreak, saveEncoding}: as the
-  // controls show them when the page loads, and code page 936 until the
-  // worker says which it offers.
+  // {codePage, form, fileEncoding, separators, lineBreak, saveEncoding}: as
+  // the controls show them when the page loads, and code page 936 and
+  // decimal until the worker says which it offers.
   choices: {
     ...Object.fromEntries(Object.entries(CHOICES).map(([name, { control }]) => {
       const element = document.getElementById(control);
       return [name, element.type === 'checkbox' ? element.checked : element.value];
     })),
     codePage: '936',
+    form: 'decimal',
   },
   fields: Object.fromEntries(FIELDS.map((id) => [id, { source: typed(), name: null, put: 0 }])),
   job: null,           // what runs: {id, kind, phase, says, progress, controller, writes, ...}
@@ -75,6 +78,8 @@ let asked = 0;  // numbers the page's own selections and moves of the focus
 const isBusy = (s) => s.phase === 'reading' || s.phase === 'converting';
 // Whether the worker offers code page `page` (a number, or its digits).
 const offers = (s, page) => s.codePages.some(({ number }) => number === Number(page));
+// The number of form `name` among those the worker offers (its Forms()), or -1.
+const formNumber = (s, name) => s.forms.findIndex((form) => form.name === name);
 const sourceOf = (s, id) => s.fields[id].source;
 // Whether the running job writes field `id`: nothing typed goes there.
 const writes = (s, id) => Boolean(s.job && s.job.writes.includes(id));
@@ -102,7 +107,7 @@ function replace(s, sentence, by) {
 // The row of TABLE that `event` is.
 function rowOf(s, event) {
   switch (event.type) {
-    case 'choose': return event.again || CHOICES[event.name].rereads ? 'reading' : 'option';
+    case 'choose': return event.again || CHOICES[event.name].rereads ? 'reading' : CHOICES[event.name].row || 'option';
     case 'save': case 'copy': return keeping(s, event);
     case 'select': case 'note': case 'drag': case 'scroll': return 'look';
     default: return event.type;
@@ -184,7 +189,7 @@ function cancel(s, rule, effects) {
   const dropped = s.queue.splice(0);
   if (!job && dropped.length === 0) return;
   const said = ['已取消。'];
-  for (const { event } of dropped) if (event.type === 'convert') said.push(`没有${conversionWords(event.decode)}。`);
+  for (const { event } of dropped) if (event.type === 'convert' || event.type === 'readAs') said.push(`没有${conversionWords(event.decode)}。`);
   if (job) {
     effects.push(() => abortJob(job));
     s.job = null;
@@ -206,11 +211,13 @@ function cancel(s, rule, effects) {
   s.refused = [];
 }
 
-// A choice taken; the code page chosen by the user is remembered in the
-// browser (one asked for by the address is not).
+// A choice taken; the code page and the form chosen by the user are
+// remembered in the browser (one asked for by the address is not), and the
+// form is kept in the address.
 function choose(s, name, value, effects, remembered = true) {
   s.choices[name] = value;
-  if (name === 'codePage' && remembered) effects.push(() => remember(value));
+  if (name in REMEMBERED && remembered) effects.push(() => remember(name, value));
+  if (name === 'form') effects.push(() => keepInAddress('form', value));
 }
 
 // A job starts: the page is in `phase` until it ends. Its words go where
@@ -261,7 +268,7 @@ function letGo(s, id) {
 // The conversions queued from field `id`, whose file was not read: dropped,
 // and said.
 function notFrom(s, id) {
-  for (const kept of s.queue.filter(({ event }) => event.type === 'convert' && CONVERSIONS[+event.decode].from === id)) {
+  for (const kept of s.queue.filter(({ event }) => (event.type === 'convert' || event.type === 'readAs') && CONVERSIONS[+event.decode].from === id)) {
     s.queue.splice(s.queue.indexOf(kept), 1);
     replace(s, kept.sentence, [{ text: `没有${conversionWords(kept.event.decode)}：文件没有读成。` }]);
   }
@@ -279,8 +286,9 @@ const ACT = {
     const decode = Boolean(event.decode);
     const page = Number(s.choices.codePage);
     const choices = { ...s.choices };
+    const form = Math.max(0, formNumber(s, s.choices.form));
     start(s, rule.to, event, {
-      kind: 'convert', decode, from, to, button, held, base, page, choices, writes: [to],
+      kind: 'convert', decode, from, to, button, held, base, page, form, choices, writes: [to],
       request: requestOf(s, from, !decode), name: saveName(to, base), says: '正在转换……',
     }, effects);
   },
@@ -315,6 +323,19 @@ const ACT = {
       kind: 'reread', items, choices: { ...s.choices }, before: { ...items[0].source.read },
       writes: opened, says: `正在读取 ${items.map((item) => item.source.name).join('、')}……`,
     }, effects);
+  },
+
+  // The form: taken as any other choice is, and remembered.
+  form(s, event, rule, effects) {
+    choose(s, event.name, event.value, effects, !event.address);
+    ACT.option(s, event, rule);
+  },
+
+  // The hint's button: the form it names chosen, and the byte-set field
+  // decoded in it.
+  readAs(s, event, rule, effects) {
+    choose(s, 'form', event.form, effects);
+    ACT.convert(s, { ...event, decode: true }, rule, effects);
   },
 
   // Any other choice: taken. A conversion running that took the old one is
@@ -420,9 +441,13 @@ const ACT = {
 
   ready(s, event, rule) {
     s.codePages = event.codePages;
+    s.forms = event.forms;
     s.phase = rule.to;
-    for (const page of [event.remembered, event.address]) {
+    for (const page of [event.remembered.codePage, event.address.codePage]) {
       if (page !== null && offers(s, page)) s.choices.codePage = page;
+    }
+    for (const form of [event.remembered.form, event.address.form]) {
+      if (form !== null && formNumber(s, form) >= 0) s.choices.form = form;
     }
   },
 
@@ -488,12 +513,14 @@ const ENDED = {
     setSource(s, job.to, source);
     s.fields[job.to].name = job.base || null;
     const pair = {
-      n: job.id, decode: job.decode, from: job.from, to: job.to, fromSource: job.held, toSource: source, page: job.page,
-      request: job.request, separators: job.choices.separators,
+      n: job.id, decode: job.decode, from: job.from, to: job.to, fromSource: job.held, toSource: source, page: job.page, form: job.form,
+      formName: s.forms[job.form] ? s.forms[job.form].name : 'decimal',
+      request: job.request, separators: job.choices.separators && !job.form,
     };
     s.pairs[job.decode ? 'decode' : 'encode'] = pair;
-    s.notes = { items: notesOf(result, job.page, { decode: job.decode, separators: job.choices.separators }), pair };
-    ended(s, rule, convertedWords(result, job.page, job.decode));
+    const read = { decode: job.decode, separators: job.choices.separators, form: job.form, forms: s.forms };
+    s.notes = { items: notesOf(result, job.page, read), pair, hint: formHintOf(result, read) };
+    ended(s, rule, convertedWords(result, job.page, job.decode, pair.formName));
   },
 
   open(s, rule, job, { source, words }) {

@@ -83,10 +83,20 @@ function pieceText(note) {
   return `“${visible(note.text)}${note.length ? '……' : ''}”`;
 }
 
-// One line for each kind of note.
-function describeNote(note, page) {
+// One line for each kind of note. `form`: the name of the form a piece was
+// read in; in a form other than decimal, a piece that is not one byte of
+// it gives nothing.
+function describeNote(note, page, form = 'decimal') {
   const piece = () => `第 ${note.position} 个字符起的片段 ${pieceText(note)}`;
   const signed = note.value | 0;
+  if (form !== 'decimal') {
+    switch (note.kind) {
+      case KINDS.pieceNoNumber: return `${piece()}不是 ${form} 形式的字节，不产生字节`;
+      case KINDS.pieceTextAfterNumber: return `${piece()}在字节之后还有别的内容，不产生字节`;
+      case KINDS.pieceOutOfRange: return `${piece()}超出一个字节，不产生字节`;
+      default: break;
+    }
+  }
   switch (note.kind) {
     case KINDS.noForm: return `第 ${note.position} 个字符 ${character(note.value)} 在代码页 ${page} 中没有字节，写作 ?（63）`;
     case KINDS.notUtf8: return `偏移 ${note.position} 处的字节 ${hex(note.value, note.length)} 不是 UTF-8，写作 ?（63）`;
@@ -107,16 +117,31 @@ const SEPARATED = /^[\s\u3000]*[+\-＋－]?[0-9０-９]+[\s\u3000;；，、]+[+\
 
 // The list under the status line for a conversion's result: each note with
 // what it names (`note`, for selecting it), then a count of the rest; the
-// hint first where a decode read without the other separators and the
+// hint first where a decode of the byte-set text (`form` 0; `forms`, as
+// the worker offers them) read without the other separators and the
 // pieces look separated by them.
-function notesOf(result, page, { decode, separators }) {
-  const notes = result.notes.map((note) => ({ text: describeNote(note, page), note }));
+function notesOf(result, page, { decode, separators, form = 0, forms = [] }) {
+  const name = forms[form] ? forms[form].name : 'decimal';
+  const notes = result.notes.map((note) => ({ text: describeNote(note, page, name), note }));
   if (result.noteCount > result.notes.length) notes.push({ text: `……另有 ${count(result.noteCount - result.notes.length)} 处` });
   const separated = result.notes.some((note) => note.kind === KINDS.pieceTextAfterNumber && SEPARATED.test(note.text));
-  if (decode && separated && !separators) {
+  if (decode && form === 0 && separated && !separators) {
     notes.unshift({ hint: true, text: '只有半角逗号“,”分隔数字；这些数字像是用空白、换行、“，”或“;”分隔的。' });
   }
   return notes;
+}
+
+// Above the notes, where a decode of the byte-set text read pieces that
+// look like another form: which, and why the byte-set text reads them as
+// it did; its button reads the field in that form.
+function formHintOf(result, { decode, form = 0, forms = [] }) {
+  const like = forms[result.looksLike];
+  if (!decode || form !== 0 || !(result.looksLike > 0) || !like) return null;
+  return {
+    form: like.name,
+    text: `没有读作一个字节的片段像是 ${like.name} 形式（如 ${like.example}）。文本型字节集把每个数读作它的全部字节`
+      + `（-42 读作 D6 FF FF FF 四个字节），这个结果没有改变；${like.name} 形式按每个片段一个字节读。`,
+  };
 }
 
 // ---- What a file is read in: the code page chosen, or one of these. (The
@@ -145,10 +170,11 @@ function openedWords(name, size, encoding, page) {
     + ' 读法不对时，可在“打开的文件按”中另选。';
 }
 
-function convertedWords(result, page, decode) {
+function convertedWords(result, page, decode, form = 'decimal') {
+  const how = form === 'decimal' ? `代码页 ${page}` : `代码页 ${page}，${form} 形式`;
   let line = decode
-    ? `完成（代码页 ${page}）：结果 ${count(result.characters)} 个字符，${count(result.bytes)} 字节。`
-    : `完成（代码页 ${page}）：结果 ${count(result.bytes)} 个数，即代码页中的 ${count(result.bytes)} 字节。`;
+    ? `完成（${how}）：结果 ${count(result.characters)} 个字符，${count(result.bytes)} 字节。`
+    : `完成（${how}）：结果 ${count(result.bytes)} 个数，即代码页中的 ${count(result.bytes)} 字节。`;
   if (result.saved) line += ` 结果已写入文件 ${result.saved}，字段里只显示开头。`;
   else if (!('text' in result)) line += ' 结果太长，字段里只显示开头；可保存或复制整个结果。';
   const others = result.noteCount - result.pieceCount;

@@ -9,7 +9,7 @@
 // time and hands each chunk over; the result comes back the same way.
 //
 // From the page: {module} once, then
-//   {id, mode, codePage, text | size, crlf, pasted, encoding, separators, target}
+//   {id, mode, codePage, form, text | size, crlf, pasted, encoding, separators, target}
 //     (`mode`: 'encode', 'decode', 'read' (a file of the code page's bytes
 //     to text) or 'write' (a text to the code page's bytes);
 //     `text`: a field's text, its LF written as CR LF where `crlf` is set;
@@ -19,6 +19,7 @@
 //     {id, chunk: ArrayBuffer, last}, in
 //     `encoding`: 'utf-8' (the default), 'utf-16le', 'utf-16be' or
 //     'code-page';
+//     `form`: the number of the form encoded or decoded (forms());
 //     `separators`: blanks, line breaks, ， and ; separate numbers too;
 //     `target`: where to write the result, a file handle, or none)
 //   {id, abandon: true}: the chunks of job `id` will not come (the page
@@ -26,8 +27,9 @@
 // To the page:
 //   {id, progress: fraction}, also once for each chunk taken
 //   {id, output: Uint8Array} the result's bytes in order, where no target
+//   {ready: code pages, forms} once started
 //   {id, done: {text | start, saved, size, bytes, characters, noteCount,
-//               pieceCount, notes}}
+//               pieceCount, notes, looksLike}}
 //   {id, failed: {name, message}}
 // Notes of a field's text name characters as the field counts them: a line
 // break is one character however it is written.
@@ -54,6 +56,15 @@ function codePages() {
     number: wasm.code_page_number(i),
     name: names.decode(new Uint8Array(wasm.memory.buffer, wasm.code_page_name(i), wasm.code_page_name_size(i))),
   }));
+}
+
+// The forms the module writes and reads (core/forms.h's table), decimal
+// first: each with its name, its example, what it writes and what it reads
+// besides.
+function forms() {
+  const words = new TextDecoder();
+  const fact = (i, which) => words.decode(new Uint8Array(wasm.memory.buffer, wasm.form_fact(i, which), wasm.form_fact_size(i, which)));
+  return Array.from({ length: wasm.form_count() }, (_, i) => ({ name: fact(i, 0), example: fact(i, 1), writes: fact(i, 2), reads: fact(i, 3) }));
 }
 
 // The output of a conversion, handed to the page as it comes; its start is
@@ -261,7 +272,7 @@ async function convert(request) {
   const flags = !fromFile ? textFlags(request)
     : (encoding === 'utf-8' ? FLAGS.skipByteOrderMark : 0) | (encoding === 'code-page' ? FLAGS.codePageInput : 0)
       | (request.separators ? FLAGS.moreSeparators : 0);
-  const job = wasm.job_start(MODULE.modes[request.mode], request.codePage, flags);
+  const job = wasm.job_start(MODULE.modes[request.mode], request.codePage, flags, request.form || 0);
   if (job === 0) throw Object.assign(new Error(`代码页 ${request.codePage} 不受支持`), { name: 'PlimsettError' });
   try {
     const output = request.target
@@ -275,6 +286,7 @@ async function convert(request) {
     result.characters = wasm.job_characters(job);
     result.noteCount = wasm.job_note_count(job);
     result.pieceCount = wasm.job_piece_count(job);
+    result.looksLike = wasm.job_looks_like(job);
     result.notes = readNotes(job);
     if (!fromFile) asTheFieldCounts(result, request.text, request);
     return result;
@@ -294,7 +306,7 @@ onmessage = (event) => {
   }
   if (request.module) {
     start(request.module);
-    postMessage({ ready: codePages() });
+    postMessage({ ready: codePages(), forms: forms() });
     return;
   }
   queue = queue.then(async () => {

@@ -1400,6 +1400,10 @@ groups.screenshot = () => withBrowser(async (browser) => {
   await noErrors(page);
 });
 
+groups.forms = require('./form_cases')({
+  engine, OUT, PAGE_URL, field, text, pick, choose, setField, press, openFile, noErrors, withBrowser, openPage, loadAfresh, bytesettext,
+});
+
 groups.selection = require('./selection_cases')({ field, choose, setField, press, noErrors, withBrowser, openPage });
 
 Object.assign(groups, require('./state_groups')({

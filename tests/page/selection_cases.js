@@ -68,10 +68,26 @@ module.exports = (h) => {
     // Runs of plain pieces, then one that is not.
     ['decoded: a piece after a hundred plain ones', 936, 'byte-set', '97,'.repeat(100) + 'x,98', 'crlf', [302, 304], ['b', 100], 'b U+0062：62（98）'],
   ];
+  // The same in the forms other than decimal, whose bytes are written
+  // otherwise and whose pieces are cut otherwise: [what, form, code page,
+  // field converted from, its text, selected there, selected in the other
+  // field, the line, taken back].
+  const FORM_CASES = [
+    ['hex', 'hex', 936, 'text', '中文', [1, 2], ['ce c4', 6], '文 U+6587：CE C4（206,196）'],
+    ['0x', '0x', 936, 'text', 'abc', [1, 2], ['0x62', 6], 'b U+0062：62（98）'],
+    ['escape', 'escape', 936, 'text', 'a中', [1, 2], ['\\xd6\\xd0', 4], '中 U+4E2D：D6 D0（214,208）'],
+    ['signed', 'signed', 936, 'text', 'a中', [1, 2], ['-42,-48', 3], '中 U+4E2D：D6 D0（214,208）'],
+    ['decoded: hex without separators', 'hex', 936, 'byte-set', 'd6d0 61', [0, 4], ['中', 0], '中 U+4E2D：D6 D0（214,208）'],
+    ['decoded: a hex byte', 'hex', 936, 'byte-set', 'd6d0 61', [5, 7], ['a', 1], 'a U+0061：61（97）'],
+    ['decoded: a piece 0x names', '0x', 936, 'byte-set', '0x61, 0xzz, 0x62', [6, 10], ['', 1], '第 6 个字符起的片段 “ 0xzz”不是 0x 形式的字节，不产生字节', false],
+    ['decoded: one escape of a character', 'escape', 936, 'byte-set', '\\x61\\xd6\\xd0', [4, 8], ['中', 1], '中 U+4E2D：D6 D0（214,208）', false],
+    ['decoded: Java\'s bytes', 'signed', 936, 'byte-set', '[97, -42, -48]', [5, 8], ['中', 1], '中 U+4E2D：D6 D0（214,208）', false],
+  ];
   const other = (id) => (id === 'text' ? 'byte-set' : id === 'byte-set' ? 'decoded-text' : 'byte-set');
 
-  async function converted(page, codePage, from, input, lineBreak) {
+  async function converted(page, codePage, from, input, lineBreak, form = 'decimal') {
     await choose(page, 'code-page', codePage);
+    await choose(page, 'form', form);
     await choose(page, 'line-break', lineBreak);
     await setField(page, from, input);
     await press(page, from === 'text' ? 'encode' : 'decode');
@@ -81,8 +97,10 @@ module.exports = (h) => {
     const page = await openPage(browser);
     assert.ok((await page.evaluate(() => document.getElementById('selection').getAttribute('aria-label'))).length > 0,
       'the line has an accessible name');
-    for (const [what, codePage, from, input, lineBreak, [start, end], [text, at], line, back = true] of CASES) {
-      await converted(page, codePage, from, input, lineBreak);
+    const cases = [...CASES.map(([what, ...rest]) => [what, 'decimal', ...rest]),
+      ...FORM_CASES.map(([what, form, codePage, from, input, ...rest]) => [`${form}: ${what}`, form, codePage, from, input, 'crlf', ...rest])];
+    for (const [what, form, codePage, from, input, lineBreak, [start, end], [text, at], line, back = true] of cases) {
+      await converted(page, codePage, from, input, lineBreak, form);
       const to = other(from);
       await selectIn(page, from, start, end);
       const seen = await selected(page, to);

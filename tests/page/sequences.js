@@ -15,7 +15,7 @@
 //   - each conversion that ended gave what bytesettext gives for the whole
 //     of what its field stood for when it started (a text the code page
 //     cannot carry, which bytesettext refuses, is not compared).
-// At the end "abc" still encodes to 97,98,99. PLIMSETT_SEQUENCE_STEPS
+// At the end "abc" still encodes to 97,98,99 (in 936, decimal). PLIMSETT_SEQUENCE_STEPS
 // steps (300 by default), from PLIMSETT_SEQUENCE_SEED or a new seed,
 // printed; PLIMSETT_SEQUENCE_TRACE prints each step.
 const assert = require('node:assert/strict');
@@ -66,7 +66,8 @@ module.exports = (h) => {
       if (s.job && s.job !== job && s.job.kind === 'convert') {
         const { decode, held, request, page, choices } = s.job;
         window.started.push({ id: s.job.id, decode, kind: held.kind, name: held.name, encoding: held.encoding,
-          text: request.text, crlf: Boolean(request.crlf), codePage: String(page), separators: decode && choices.separators });
+          text: request.text, crlf: Boolean(request.crlf), codePage: String(page), form: choices.form,
+          separators: decode && choices.separators && choices.form === 'decimal' });
         if (held.kind === 'kept') window.inputs.set(s.job.id, request.blob);
       }
       if (job && job.kind === 'convert' && event.type === 'end' && event.id === job.id && event.result && !event.result.declined) {
@@ -100,7 +101,7 @@ module.exports = (h) => {
     let fileNumber = 0;
 
     const FIELDS = ['text', 'byte-set', 'decoded-text'];
-    const typedFor = { text: ['abc', '中文', ' ', 'Plimsett，', '\n', 'x'], 'byte-set': ['97,', '98,', '214,208,', '13,10,', '65', ' 98 '], 'decoded-text': ['xyz', '\n'] };
+    const typedFor = { text: ['abc', '中文', ' ', 'Plimsett，', '\n', 'x'], 'byte-set': ['97,', '98,', '214,208,', '13,10,', '65', ' 98 ', '-42,', 'd6 '], 'decoded-text': ['xyz', '\n'] };
     const readOnly = (id) => page.evaluate((fieldId) => document.getElementById(fieldId).readOnly, id);
 
     function newFile(into) {
@@ -128,14 +129,17 @@ module.exports = (h) => {
       else if (start.kind === 'pasted') input = Buffer.from(start.crlf ? crlf(start.text) : lf(start.text));
       else if (start.kind === 'opened') {
         input = files.get(start.name).bytes;
-        if (start.encoding === 'code-page' && mode === 'encode') return Buffer.from(Array.from(input).join(','));
+        if (start.encoding === 'code-page' && mode === 'encode') {
+          if (start.form !== 'decimal') return null;
+          return Buffer.from(Array.from(input).join(','));
+        }
         if (start.encoding !== 'utf-8' && start.encoding !== 'code-page') return null;
       } else if (start.kind === 'result' || start.kind === 'kept') {
         input = Buffer.from(start.whole);
       } else {
         return null;
       }
-      const made = bytesettext([mode, '--code-page', start.codePage], input);
+      const made = bytesettext([mode, '--code-page', start.codePage, '--form', start.form], input);
       return made.status === 0 ? made.out : null;
     }
 
@@ -281,6 +285,18 @@ module.exports = (h) => {
         await new Promise((resolve) => setTimeout(resolve, 20));
         return v;
       }],
+      [2, 'form', ['form'], async () => { const v = r.pick(['decimal', 'signed', 'hex', '0x', 'escape']); await pick(page, 'form', v); return v; }],
+      [1, '#form=', ['form'], async () => {
+        const v = r.pick(['decimal', 'hex', 'signed']);
+        await page.evaluate((form) => { location.hash = `form=${form}`; }, v);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        return v;
+      }],
+      [1, 'the form hint', ['readAs'], () => page.evaluate(() => {
+        const hint = document.getElementById('read-as-form');
+        if (hint) hint.click();
+        return hint ? 'clicked' : 'none';
+      })],
       [1, 'line breaks', ['option'], async () => { const v = r.pick(['crlf', 'lf']); await pick(page, 'line-break', v); return v; }],
       [1, 'separators', ['option'], async () => { await page.evaluate(() => document.getElementById('more-separators').click()); }],
       [2, 'save as', ['option'], async () => { const v = r.pick(['utf-8', 'code-page']); await pick(page, 'save-encoding', v); return v; }],
@@ -379,6 +395,7 @@ module.exports = (h) => {
       }
       await check('end');
       await choose(page, 'code-page', 936);
+      await choose(page, 'form', 'decimal');
       await setField(page, 'text', 'abc');
       await press(page, 'encode');
       assert.equal(await field(page, 'byte-set'), '97,98,99');
