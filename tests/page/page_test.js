@@ -756,8 +756,13 @@ groups.file_encodings = () => withBrowser(async (browser) => {
     chooser.value = 'auto';
     chooser.dispatchEvent(new Event('change', { bubbles: true }));
   });
-  await press(page, 'encode');
+  // The reading's end is waited for before Encode is clicked: its end takes
+  // away the words under the text field, which moves the button up, and a
+  // click (to the place WebKitGTK's WebDriver found the button at) can come
+  // after the move and miss it.
+  await idle(page);
   assert.equal(await field(page, 'text'), 'ab');
+  await press(page, 'encode');
   assert.equal(await field(page, 'byte-set'), '97,98');
 
   // Saved under the opened file's name; a text as UTF-8 or in the code page.
