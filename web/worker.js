@@ -95,7 +95,7 @@ class Output {
 // each focus. Bytes read in the wrong form decode to just such a line, so
 // a result with a line of more of them than this is shown by its start,
 // as a long result is.
-const DRAWN_APART_LIMIT = 16 << 10;
+const DRAWN_APART_LIMIT = 1 << 16;
 
 function laidOutQuickly(text) {
   let apart = 0;

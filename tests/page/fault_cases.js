@@ -314,7 +314,7 @@ module.exports = (h) => {
   // key): such a result is shown by its start, a short one whole.
   fault('a result that is one line of control characters is shown by its start', async (page) => {
     await choose(page, 'form', 'hex');
-    for (const [pieces, byItsStart] of [[100, false], [20000, true]]) {
+    for (const [pieces, byItsStart] of [[100, false], [40000, true]]) {
       await setField(page, 'byte-set', '10 11 '.repeat(pieces));
       await page.click('decode');
       await settled(page);
