@@ -91,7 +91,7 @@ class Output {
 
 // A browser lays out a line in a time that grows with the square of the
 // control characters and U+FFFD in it (each drawn apart, as a box or a
-// mark): a few hundred thousand take it minutes, at each key typed and
+// mark): a few hundred thousand take it tens of seconds, at each key typed and
 // each focus. Bytes read in the wrong form decode to just such a line, so
 // a result with a line of more of them than this is shown by its start,
 // as a long result is.

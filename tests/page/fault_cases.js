@@ -310,7 +310,7 @@ module.exports = (h) => {
 
   // Read in the wrong form, a byte-set text decodes to one line of control
   // characters, which a browser lays out in a time that grows with the
-  // square of their number (minutes for a few hundred thousand, at each
+  // square of their number (tens of seconds for a few hundred thousand, at each
   // key): such a result is shown by its start, a short one whole.
   fault('a result that is one line of control characters is shown by its start', async (page) => {
     await choose(page, 'form', 'hex');
