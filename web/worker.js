@@ -82,10 +82,32 @@ class Output {
   }
   async finish() {
     if (this.size <= FIELD_LIMIT) {
-      return { text: new TextDecoder('utf-8').decode(this.head.subarray(0, this.size)), size: this.size };
+      const text = new TextDecoder('utf-8').decode(this.head.subarray(0, this.size));
+      if (laidOutQuickly(text)) return { text, size: this.size };
     }
     return { start: startOf(this.head.subarray(0, START_SHOWN)), size: this.size };
   }
+}
+
+// A browser lays out a line in a time that grows with the square of the
+// control characters and U+FFFD in it (each drawn apart, as a box or a
+// mark): a few hundred thousand take it tens of seconds, at each key typed and
+// each focus. Bytes read in the wrong form decode to just such a line, so
+// a result with a line of more of them than this is shown by its start,
+// as a long result is.
+const DRAWN_APART_LIMIT = 1 << 16;
+
+function laidOutQuickly(text) {
+  let apart = 0;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c === 0x0A || c === 0x0D) {
+      apart = 0;
+    } else if (((c < 0x20 && c !== 0x09) || (c >= 0x7F && c <= 0x9F) || c === 0xFFFD) && ++apart > DRAWN_APART_LIMIT) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The output written to a file as it comes, so that memory stays bounded

@@ -308,6 +308,29 @@ module.exports = (h) => {
     await works(page);
   });
 
+  // Read in the wrong form, a byte-set text decodes to one line of control
+  // characters, which a browser lays out in a time that grows with the
+  // square of their number (tens of seconds for a few hundred thousand, at each
+  // key): such a result is shown by its start, a short one whole.
+  fault('a result that is one line of control characters is shown by its start', async (page) => {
+    await choose(page, 'form', 'hex');
+    for (const [pieces, byItsStart] of [[100, false], [40000, true]]) {
+      await setField(page, 'byte-set', '10 11 '.repeat(pieces));
+      await page.click('decode');
+      await settled(page);
+      const shown = await page.evaluate(() => ({
+        length: document.getElementById('decoded-text').value.length,
+        readOnly: document.getElementById('decoded-text').readOnly,
+        partial: !document.getElementById('decoded-text-partial').hidden,
+      }));
+      assert.deepEqual({ readOnly: shown.readOnly, partial: shown.partial }, { readOnly: byItsStart, partial: byItsStart },
+        `${2 * pieces} control characters: shown ${byItsStart ? 'by its start' : 'whole'}`);
+      assert.ok(byItsStart ? shown.length < 2 * pieces : shown.length === 2 * pieces, `${2 * pieces}: ${shown.length} shown`);
+    }
+    await choose(page, 'form', 'decimal');
+    await works(page);
+  });
+
   // Runs each case named by PLIMSETT_FAULT_CASE (all by default) in a page
   // of its own, and fails once, naming every case that failed.
   return async (browser) => {
