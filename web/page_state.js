@@ -174,10 +174,15 @@ function refusedWhat(event) {
   }
 }
 
-// Kept for when the page is idle, and said; asked twice, kept once.
+// Kept for when the page is idle, and said; asked twice, kept once, and
+// said again where the user's actions since have cleared the status line.
 function queue(s, event) {
-  if (s.queue.some((kept) => kept.event.type === event.type && kept.event.decode === event.decode
-    && kept.event.files === event.files)) return;
+  const kept = s.queue.find((k) => k.event.type === event.type && k.event.decode === event.decode
+    && k.event.files === event.files);
+  if (kept) {
+    if (!s.said.includes(kept.sentence)) s.said.push(kept.sentence);
+    return;
+  }
   const when = s.phase === 'starting' ? '页面正在启动，启动后' : '读完后';
   const what = event.type === 'open' ? `打开 ${event.files[0].name}` : conversionWords(event.decode);
   s.queue.push({ event, sentence: add(s, `${when}${what}。`) });
