@@ -17,17 +17,17 @@ decode reads encode's output of them as it comes. The goal there is the
 memory bound of tests/cli/large_input_test.cpp, 16 MiB, whatever the size. Checks first that each form's text decodes back to
 the bytes. Builds nothing.
 """
-import importlib.util
 import os
+import runpy
 import subprocess
 import sys
 import tempfile
 import threading
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("code_pages", os.path.join(HERE, "code-pages.py"))
-code_pages = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(code_pages)
+# code-pages.py's timing and inputs, shared (its name is no module name).
+code_pages = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "code-pages.py")))
 
 # Form, goal for time(form) / time(decimal), both ways.
 FORMS = [("signed", 1.2), ("hex", 1.0), ("0x", 1.0), ("escape", 1.2)]
