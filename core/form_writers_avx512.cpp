@@ -8,20 +8,12 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
-// GCC 12's AVX-512 headers trip its own warnings on uninitialised
-// placeholders inside the intrinsics.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-
 #include <array>
 #include <bit>
 
 #include "core/form_spellings.h"
 #include "core/processor.h"
+#include "core/x86_intrinsics.h"
 
 namespace plimsett::detail {
 
@@ -204,8 +196,6 @@ FormWriter Avx512FormWriter(Form form) {
 }
 
 }  // namespace plimsett::detail
-
-#pragma GCC diagnostic pop
 
 #else
 

@@ -7,19 +7,11 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
-// GCC 12's AVX-512 headers trip its own warnings on uninitialised
-// placeholders inside the intrinsics.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-
 #include <array>
 #include <bit>
 
 #include "core/processor.h"
+#include "core/x86_intrinsics.h"
 
 namespace plimsett::detail {
 
@@ -83,8 +75,6 @@ PlainWindowWriter Avx512PlainWindowWriter() {
 }
 
 }  // namespace plimsett::detail
-
-#pragma GCC diagnostic pop
 
 #else
 

@@ -12,7 +12,7 @@
 
 #if PLIMSETT_X86_VECTORS
 
-#include "encodings/x86_intrinsics.h"
+#include "core/x86_intrinsics.h"
 
 #include <bit>
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #if PLIMSETT_X86_VECTORS
 
-#include "encodings/x86_intrinsics.h"
+#include "core/x86_intrinsics.h"
 
 #include "core/processor.h"
 #include "encodings/gb18030_tables.h"
